@@ -1,0 +1,12 @@
+// reverb_gui: the K27 panel. Fills the description records of cegui with the
+// positions, bitmaps and formatters of this layout and supplies the keyboard
+// navigation table.
+#pragma once
+
+#include "editor/cegui.h"
+
+class reverb_gui : public cegui {
+  public:
+    reverb_gui(vst_effect* effect, ReverbEngine* engine);
+    ~reverb_gui() override;
+};
