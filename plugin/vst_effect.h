@@ -1,0 +1,139 @@
+// vst_effect: the object the host sees.
+//
+// Owns the reverb engine (by value), the bank of 128 programs, the default bank path and the
+// host-dialogue flags, and creates the editor once, at construction. Every host request arrives
+// through AudioEffectX's dispatcher and one of the overrides below.
+//
+// Threads. One recursive state lock guards the engine and the program store:
+//  - process/processReplacing take it once per block;
+//  - every operation that reads or changes engine state or program values from another thread
+//    takes it; a program change (reset + 22 values) and a rebuild for a new sample rate are
+//    applied under one acquisition, so a block always sees the old or the new state;
+//  - code that applies several programs at once (a bank load) holds lockState() around each
+//    program so that program lands whole;
+//  - file reading and writing and the host's file selector run OUTSIDE the lock;
+//  - host notifications (ioChanged/updateDisplay) are sent after the lock is released when the
+//    caller does not hold it itself;
+//  - the lock is recursive, so the editor may call back into the effect while being notified.
+#pragma once
+
+#include "engine/reverb_engine.h"
+#include "plugin/program_record.h"
+#include "vst/audioeffectx.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class cegui;
+
+class vst_effect : public AudioEffectX {
+  public:
+    static constexpr int32_t kPathSize = 1024;
+    static constexpr int32_t kHostStringSize = 256;
+    static constexpr float kMaxSampleRate = 768000.0f;
+
+    explicit vst_effect(audioMasterCallback audioMaster);
+    ~vst_effect() override;
+
+    // ---- parameters (Parts of the dispatcher and the record's parameter calls) ----
+    // Any thread. 0..21: clip to 0..1, store in the current program, update the engine, show in
+    // the editor. Other indices are editor commands, handed to the editor's setUIParameter.
+    void setParameter(int32_t index, float value) override;
+    // The current program's stored value for 0..21, else 0.
+    float getParameter(int32_t index) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+
+    // ---- audio (the host's audio thread) ----
+    void process(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+    // ---- programs ----
+    int32_t getProgram() override;
+    // Clamps to 0..127, resets the engine and applies the program's 22 values; tells the editor,
+    // and the host while notifyHost is true.
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override; // null counts as empty
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool copyProgram(int32_t destination) override;
+    // Brings a name buffer (>= 24 bytes) into the stored form for program `program`: cut at 23,
+    // "  unnamed N" when shorter than 2 characters, two blanks in front unless it already starts
+    // with a favourite prefix (digit 1..8 and a blank, or two blanks).
+    static void normalizeProgramName(char* name, int32_t program);
+
+    // ---- host lifecycle ----
+    // Records a positive finite rate up to 768 kHz; anything else is ignored.
+    void setSampleRate(float rate) override;
+    void setBlockSizeAndSampleRate(int32_t blockSize, float rate) override;
+    void suspend() override;
+    // Rebuilds the engine when the recorded sample rate differs from the engine's.
+    void resume() override;
+
+    // ---- identity and host dialogue ----
+    int32_t processEvents(VstEvents* events) override;
+    int32_t getPlugCategory() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override;
+    intptr_t vendorSpecific(int32_t arg1, intptr_t arg2, void* ptr, float value) override;
+    int32_t canDo(char* text) override;
+    bool keysRequired() override;
+    int32_t hasMidiProgramsChanged(int32_t channel) override;
+
+    // ---- own operations ----
+    void setup();    // engine clear + init for the current sample rate
+    void teardown(); // engine buffers and program bank
+    // Linux: $XDG_CONFIG_HOME/K27/K27_def.fxb, else $HOME/.config/K27/K27_def.fxb.
+    // 0; -1 for a null target; -2 when neither gives a usable folder (path left empty).
+    static int32_t buildDefaultBankPath(char* path);
+    bool checkHostFileSelector();
+
+    // ---- preset files (plugin/presets.cpp) ----
+    int32_t loadFXB(int32_t mode);
+    int32_t saveFXB(int32_t mode);
+    int32_t loadFXP();
+    int32_t saveFXP();
+    int32_t getUserPath(char* path, int32_t mode);
+    static void byteSwap32(void* buffer, int32_t byteCount);
+
+    // ---- the state lock ----
+    using StateLock = std::unique_lock<std::recursive_mutex>;
+    // Holds the state lock for the lifetime of the returned object.
+    [[nodiscard]] StateLock lockState() { return StateLock(stateMutex); }
+
+    // The editor as its own class, or null (not constructed / construction failed).
+    cegui* gui() const { return guiEditor; }
+
+    // ---- state (public: the editor and the preset files use it) ----
+    ReverbEngine engine{};
+    std::unique_ptr<ProgramBank> programs;
+    uint32_t setup_count = 0;
+    int32_t copyViewState = 0;
+    int32_t savedViewState = 0;
+    char defaultBankPath[kPathSize] = {};
+    bool hostCanFileSelect = false;
+    // Selecting or renaming a program tells the host; false while a bank is being applied.
+    std::atomic<bool> notifyHost{true};
+
+  private:
+    static bool validSampleRate(float rate);
+    // Applies program `program` (already clamped); caller holds the lock.
+    void applyProgramLocked(int32_t program);
+    // freeBuffers, setup, current program again, editor postUpdate; caller holds the lock.
+    void rebuildLocked();
+    // ioChanged then updateDisplay, when notifyHost is true.
+    void notifyHostOfChange();
+    void renderBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
+
+    std::recursive_mutex stateMutex;
+    cegui* guiEditor = nullptr;
+};
+
+// Builds one effect for the host's callback: null for a null callback, a host that answers 0
+// to audioMasterVersion, or a failed allocation. The module's entry points call this.
+AEffect* createEffectInstance(audioMasterCallback audioMaster);
