@@ -1,0 +1,68 @@
+// CKnob: a rotary control drawn as a cap bitmap with a handle bitmap.
+//
+// Drawing: the cap (with transparency when transparency is on), then the
+// handle centred on the point of the value: angle a = startAngle + v *
+// rangeAngle for the normalized value v, point = (r + cos(a)(r - inset) + 0.5,
+// r - sin(a)(r - inset) + 0.5) truncated, relative to the top-left corner, r
+// being half the knob's width. The defaults (start 5π/4, range -3π/2) put 0 at
+// the lower left, 0.5 at the top and 1 at the lower right.
+//
+// Mouse: a left-button drag changes the value continuously and reports each
+// change, framed by beginEdit/endEdit. In linear mode (the editor's knob mode
+// 2, or Alt held at the press) the value moves by the upward plus rightward
+// travel of the pointer, the full range over 200 pixels (200 x zoom factor
+// while Shift is held, re-based when Shift changes mid-drag). In the circular
+// modes the value follows the pointer's angle around the centre (mode 0) or
+// moves by the change of that angle (mode 1). Control + left button sets the
+// default value. Wheel: value += distance x wheel increment (x 0.1 with Shift).
+#pragma once
+
+#include "kit/cview.h"
+
+class CKnob : public CControl {
+  public:
+    CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+          CBitmap* handle, const CPoint& offset = CPoint());
+    ~CKnob() override;
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
+
+    void setInsetValue(CCoord v) { inset = v; }
+    CCoord getInsetValue() const { return inset; }
+    void setStartAngle(float a) { startAngle = a; }
+    float getStartAngle() const { return startAngle; }
+    void setRangeAngle(float a) { rangeAngle = a; }
+    float getRangeAngle() const { return rangeAngle; }
+    void setZoomFactor(float f) { zoomFactor = f; }
+    float getZoomFactor() const { return zoomFactor; }
+    void setHandleBitmap(CBitmap* bitmap);
+    CBitmap* getHandleBitmap() const { return pHandle; }
+
+    // The handle's centre for value v, relative to the knob's top-left corner.
+    CPoint handlePoint(float v) const;
+    // The value whose angle points at `where` (frame coordinates), bounded.
+    float valueFromPoint(const CPoint& where) const;
+
+  protected:
+    CBitmap* pHandle = nullptr;
+    CPoint offset;
+    CCoord inset = 3;
+    float startAngle;
+    float rangeAngle;
+    float zoomFactor = 1.5f;
+
+  private:
+    float angleOf(const CPoint& where) const;
+    // Drag state
+    bool dragging = false;
+    bool linear = false;
+    int32_t dragButtons = 0;
+    CPoint firstPoint;
+    float entryValue = 0.0f;
+    float coef = 0.0f;
+    float lastAngle = 0.0f;
+};
