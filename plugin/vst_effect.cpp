@@ -1,0 +1,470 @@
+#include "plugin/vst_effect.h"
+
+#include "debug_trace.h"
+#include "editor/reverb_gui.h"
+#include "plugin/factory_bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+constexpr int32_t kUniqueId = K27_FOURCC('W', 'q', '5', 'k');
+constexpr const char* kEffectName = "K27";
+constexpr const char* kVendor = "Brackwater Labs";
+constexpr const char* kProduct = "K27 Reverb";
+constexpr int32_t kVendorVersion = 777;
+
+// Editor commands the effect sends itself (the editor's command table).
+constexpr int32_t kEditorProgram = 1005;
+constexpr int32_t kEditorName = 1006;
+constexpr int32_t kEditorActivity = 1012;
+
+// The host's capability questions and our answers, compared in this order.
+struct CapabilityAnswer {
+    const char* text;
+    int32_t answer;
+};
+constexpr CapabilityAnswer kCapabilities[] = {
+    {"plugAsChannelInsert", 1},
+    {"plugAsSend", 1},
+    {"mixDryWet", 1},
+    {"conformsToWindowRules", 1},
+    {"receiveVstEvents", 1},
+    {"receiveVstMidiEvent", 1},
+    {"sendVstEvents", -1},
+    {"sendVstMidiEvent", -1},
+    {"sendVstTimeInfo", -1},
+    {"receiveVstTimeInfo", -1},
+    {"midiProgramNames", -1},
+    {"bypass", -1},
+    {"2in4out", -1},
+    {"4in2out", -1},
+    {"4in4out", -1},
+    {"4in8out", -1},
+    {"8in4out", -1},
+    {"8in8out", -1},
+    {"noRealTime", 0},
+    {"multipass", 0},
+    {"metapass", 0},
+    {"offline", 0},
+    {"1in1out", 0},
+    {"1in2out", 0},
+    {"2in1out", 0},
+    {"2in2out", 0},
+    {"CanBypass", -1},
+};
+
+void copyText(char* dest, const char* source, size_t size) {
+    std::strncpy(dest, source, size - 1);
+    dest[size - 1] = '\0';
+}
+
+bool isFavouritePrefix(const char* name) {
+    return (name[0] >= '1' && name[0] <= '8' && name[1] == ' ') ||
+           (name[0] == ' ' && name[1] == ' ');
+}
+
+} // namespace
+
+AEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    if (!audioMaster) return nullptr;
+    if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    auto* effect = new (std::nothrow) vst_effect(audioMaster);
+    if (!effect) return nullptr;
+    if (!effect->programs) {
+        delete effect;
+        return nullptr;
+    }
+    return effect->getAeffect();
+}
+
+vst_effect::vst_effect(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
+    // 1. identity and channels
+    setNumInputs(2);
+    setNumOutputs(2);
+    canMono(true);
+    canProcessReplacing(true);
+    wantEvents(1);
+    setUniqueID(kUniqueId);
+
+    // 2. the bank, zeroed
+    programs.reset(new (std::nothrow) ProgramBank{});
+    if (!programs) return; // createEffectInstance gives up on this object
+    notifyHost = true;
+
+    // 3., 4. where the default bank lives, and whether the host's file selector may be used
+    buildDefaultBankPath(defaultBankPath);
+    hostCanFileSelect = checkHostFileSelector();
+
+    // 5. factory programs
+    std::memcpy(programs->records, FactoryBank, sizeof programs->records);
+
+    // 6. The default bank, rewritten from the factory programs when it cannot be read. One
+    // rewrite and one reload at most: a file system that takes the write but will not give the
+    // file back must not keep the host waiting.
+    int32_t loaded = loadFXB(0);
+    if (loaded != 0) {
+        debugTrace("loadFXB(0) PROBLEM", loaded);
+        const int32_t saved = saveFXB(0);
+        if (saved != 0) {
+            debugTrace("saveFXB(0) ERROR", saved);
+        } else {
+            loaded = loadFXB(0);
+            if (loaded != 0) debugTrace("loadFXB(0) PROBLEM", loaded);
+        }
+        // A failed load may have taken over part of the file: start from the factory programs.
+        if (loaded != 0) std::memcpy(programs->records, FactoryBank, sizeof programs->records);
+    }
+
+    // 7. engine for the sample rate known now
+    setup();
+
+    // 8. the editor (it attaches itself as this effect's editor)
+    guiEditor = new (std::nothrow) reverb_gui(this, &engine);
+
+    // 9. program 0, which also tells the host
+    setProgram(0);
+}
+
+vst_effect::~vst_effect() {
+    teardown();
+    // The base deletes the editor when it is one of ours; otherwise it is deleted here.
+    if constexpr (!std::is_base_of_v<AEffEditor, cegui>) delete guiEditor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// set-up and teardown
+
+bool vst_effect::validSampleRate(float rate) {
+    return std::isfinite(rate) && rate > 0.0f && rate <= kMaxSampleRate;
+}
+
+void vst_effect::setup() {
+    engine.clear(getSampleRate());
+    engine.init();
+    ++setup_count;
+    debugTrace("vst_effect::setup_count", static_cast<int32_t>(setup_count));
+    if (!engine.buffersReady())
+        debugTrace("vst_effect::setup() delay buffer missing, dry pass-through",
+                   static_cast<int32_t>(setup_count));
+}
+
+void vst_effect::teardown() {
+    auto lock = lockState();
+    engine.freeBuffers();
+    programs.reset();
+}
+
+void vst_effect::rebuildLocked() {
+    engine.freeBuffers();
+    setup();
+    applyProgramLocked(curProgram);
+    if (guiEditor) guiEditor->postUpdate();
+}
+
+void vst_effect::setSampleRate(float rate) {
+    if (!validSampleRate(rate)) {
+        debugTrace("vst_effect::setSampleRate() rate ignored", rate);
+        return;
+    }
+    AudioEffectX::setSampleRate(rate);
+}
+
+void vst_effect::setBlockSizeAndSampleRate(int32_t newBlockSize, float rate) {
+    blockSize = newBlockSize;
+    if (!validSampleRate(rate)) {
+        debugTrace("vst_effect::setBlockSizeAndSampleRate() rate ignored", rate);
+        return;
+    }
+    sampleRate = rate;
+    bool rebuilt = false;
+    {
+        auto lock = lockState();
+        if (sampleRate != engine.sampleRate) {
+            rebuildLocked();
+            rebuilt = true;
+        }
+    }
+    if (rebuilt) notifyHostOfChange();
+}
+
+void vst_effect::suspend() {}
+
+// Hosts announce a new rate with effSetSampleRate while suspended and then resume; rebuilding
+// only in setBlockSizeAndSampleRate would leave most hosts running at the old rate.
+void vst_effect::resume() {
+    bool rebuilt = false;
+    {
+        auto lock = lockState();
+        if (sampleRate != engine.sampleRate) {
+            rebuildLocked();
+            rebuilt = true;
+        }
+    }
+    if (rebuilt) notifyHostOfChange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// parameters
+
+void vst_effect::setParameter(int32_t index, float value) {
+    if (guiEditor && guiEditor->mode != Normal)
+        guiEditor->setUIParameter(kEditorActivity, -3.0f, index);
+
+    if (index < 0 || index >= kNumParams) {
+        // Editor commands may open file selectors and read files: never under the lock.
+        if (guiEditor) guiEditor->setUIParameter(index, value);
+        return;
+    }
+
+    if (value > 1.0f) {
+        debugTrace("setParameter() value clip to 1.f", value);
+        value = 1.0f;
+    } else if (!(value >= 0.0f)) { // below 0, or NaN
+        debugTrace("setParameter() value clip to 0.f", value);
+        value = 0.0f;
+    }
+
+    auto lock = lockState();
+    if (!programs) return;
+    (*programs)[curProgram].values[index] = value;
+    engine.setParameter(index, value);
+    if (guiEditor) guiEditor->setParameter(index, engine.params[index].display);
+}
+
+float vst_effect::getParameter(int32_t index) {
+    if (index < 0 || index >= kNumParams) return 0.0f;
+    auto lock = lockState();
+    return programs ? (*programs)[curProgram].values[index] : 0.0f;
+}
+
+void vst_effect::getParameterLabel(int32_t index, char* label) {
+    if (index < 0 || index >= kNumParams || !label) return;
+    auto lock = lockState();
+    engine.getParamLabel(index, label);
+}
+
+void vst_effect::getParameterDisplay(int32_t index, char* text) {
+    if (index < 0 || index >= kNumParams || !text) return;
+    auto lock = lockState();
+    engine.getParamText(index, text);
+}
+
+void vst_effect::getParameterName(int32_t index, char* text) {
+    if (index < 0 || index >= kNumParams || !text) return;
+    auto lock = lockState();
+    engine.getParamName(index, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// audio
+
+void vst_effect::renderBlock(float** inputs, float** outputs, int32_t sampleFrames,
+                             bool replacing) {
+    if (!inputs || !outputs || sampleFrames <= 0) return;
+    auto lock = lockState();
+    if (!engine.buffersReady()) {
+        // Set-up could not allocate a delay line: pass the input through (replacing) or add
+        // nothing (accumulating) until the next successful set-up.
+        if (replacing) {
+            for (int ch = 0; ch < 2; ++ch)
+                if (inputs[ch] && outputs[ch] && inputs[ch] != outputs[ch])
+                    std::memmove(outputs[ch], inputs[ch], sizeof(float) * sampleFrames);
+        }
+        return;
+    }
+    engine.replacing = replacing ? 1 : 0;
+    engine.inputs = inputs;
+    engine.outputs = outputs;
+    engine.sampleFrames = sampleFrames;
+    engine.process();
+}
+
+void vst_effect::process(float** inputs, float** outputs, int32_t sampleFrames) {
+    renderBlock(inputs, outputs, sampleFrames, false);
+}
+
+void vst_effect::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    renderBlock(inputs, outputs, sampleFrames, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// programs
+
+int32_t vst_effect::getProgram() {
+    auto lock = lockState();
+    return curProgram;
+}
+
+void vst_effect::applyProgramLocked(int32_t program) {
+    if (guiEditor && guiEditor->mode != Normal) guiEditor->setUIParameter(kEditorActivity, -1.0f);
+    curProgram = program;
+    engine.setParameter(CommandReset, 0.0f);
+    for (int32_t i = 0; i < kNumParams; ++i)
+        setParameter(i, (*programs)[program].values[i]);
+    if (guiEditor) {
+        guiEditor->setUIParameter(kEditorProgram, static_cast<float>(program), -1);
+        guiEditor->postUpdate();
+    }
+}
+
+void vst_effect::notifyHostOfChange() {
+    if (notifyHost) {
+        ioChanged();
+        updateDisplay();
+    }
+}
+
+void vst_effect::setProgram(int32_t program) {
+    program = std::clamp(program, 0, kNumPrograms - 1);
+    {
+        auto lock = lockState();
+        if (!programs) return;
+        applyProgramLocked(program);
+    }
+    notifyHostOfChange();
+}
+
+void vst_effect::normalizeProgramName(char* name, int32_t program) {
+    name[kProgramNameSize - 1] = '\0';
+    if (std::strlen(name) < 2) {
+        std::snprintf(name, kProgramNameSize, "  unnamed %ld", static_cast<long>(program) + 1);
+        return;
+    }
+    if (isFavouritePrefix(name)) return;
+    char prefixed[kProgramNameSize + 2];
+    std::snprintf(prefixed, sizeof prefixed, "  %s", name);
+    copyText(name, prefixed, kProgramNameSize);
+}
+
+void vst_effect::setProgramName(char* name) {
+    char work[kProgramNameSize] = {};
+    if (name) copyText(work, name, sizeof work);
+    {
+        auto lock = lockState();
+        if (!programs) return;
+        if (guiEditor && guiEditor->mode != Normal)
+            guiEditor->setUIParameter(kEditorActivity, -2.0f);
+        normalizeProgramName(work, curProgram);
+        std::memcpy((*programs)[curProgram].name, work, sizeof work);
+        if (guiEditor) {
+            guiEditor->setUIParameter(kEditorName, -1.0f, reinterpret_cast<intptr_t>(work));
+            guiEditor->postUpdate();
+        }
+    }
+    notifyHostOfChange();
+}
+
+void vst_effect::getProgramName(char* name) {
+    if (!name) return;
+    auto lock = lockState();
+    if (programs) copyText(name, (*programs)[curProgram].name, kProgramNameSize);
+}
+
+bool vst_effect::getProgramNameIndexed(int32_t /*category*/, int32_t index, char* text) {
+    if (index < 0 || index >= kNumPrograms || !text) return false;
+    auto lock = lockState();
+    if (!programs) return false;
+    copyText(text, (*programs)[index].name, kProgramNameSize);
+    return true;
+}
+
+bool vst_effect::copyProgram(int32_t destination) {
+    if (destination < 0 || destination >= kNumPrograms) return false;
+    auto lock = lockState();
+    if (!programs) return false;
+    (*programs)[destination] = (*programs)[curProgram];
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// identity and host dialogue
+
+int32_t vst_effect::processEvents(VstEvents*) {
+    return 1;
+}
+
+int32_t vst_effect::getPlugCategory() {
+    return kPlugCategRoomFx;
+}
+
+bool vst_effect::getEffectName(char* name) {
+    copyText(name, kEffectName, kVstMaxEffectNameLen + 1);
+    return true;
+}
+
+bool vst_effect::getVendorString(char* text) {
+    copyText(text, kVendor, kVstMaxVendorStrLen + 1);
+    return true;
+}
+
+bool vst_effect::getProductString(char* text) {
+    copyText(text, kProduct, kVstMaxProductStrLen + 1);
+    return true;
+}
+
+int32_t vst_effect::getVendorVersion() {
+    return kVendorVersion;
+}
+
+intptr_t vst_effect::vendorSpecific(int32_t arg1, intptr_t arg2, void* ptr, float value) {
+    return guiEditor ? guiEditor->vendorRequest(arg1, arg2, ptr, value) : 0;
+}
+
+int32_t vst_effect::canDo(char* text) {
+    debugTrace("vst_effect::canDo()", static_cast<const char*>(text));
+    for (const CapabilityAnswer& entry : kCapabilities)
+        if (std::strcmp(text, entry.text) == 0) return entry.answer;
+    if (std::strcmp(text, "LiveWithoutToolbar") == 0) return hostCanFileSelect ? 1 : -1;
+    return 0;
+}
+
+bool vst_effect::keysRequired() {
+    return guiEditor ? guiEditor->isEditing() : false;
+}
+
+int32_t vst_effect::hasMidiProgramsChanged(int32_t) {
+    debugTrace("vst_effect::hasMidiProgramsChanged()");
+    return 0;
+}
+
+bool vst_effect::checkHostFileSelector() {
+    char capability[] = "openFileSelector";
+    if (canHostDo(capability) <= 0) return false;
+    char vendor[kHostStringSize] = {};
+    char product[kHostStringSize] = {};
+    getHostVendorString(vendor);
+    getHostProductString(product);
+    vendor[kHostStringSize - 1] = '\0';
+    product[kHostStringSize - 1] = '\0';
+    // Live's own file handling fights a plug-in's selector requests.
+    return !(std::strcmp(vendor, "Ableton") == 0 && std::strcmp(product, "Live") == 0);
+}
+
+int32_t vst_effect::buildDefaultBankPath(char* path) {
+    if (!path) return -1;
+    path[0] = '\0';
+    // XDG: a relative XDG_CONFIG_HOME is invalid and ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    int written = -1;
+    if (config && config[0] == '/')
+        written =
+            std::snprintf(path, kPathSize, "%s/%s/%s_def.fxb", config, kEffectName, kEffectName);
+    else if (home && home[0] != '\0')
+        written = std::snprintf(path, kPathSize, "%s/.config/%s/%s_def.fxb", home, kEffectName,
+                                kEffectName);
+    if (written < 0 || written >= kPathSize) {
+        path[0] = '\0';
+        debugTrace("vst_effect::buildDefaultBankPath() no configuration folder");
+        return -2;
+    }
+    return 0;
+}
