@@ -70,7 +70,19 @@ bool TestHost::load(const std::string& modulePath) {
         error_ = modulePath + " exports neither VSTPluginMain nor main";
         return false;
     }
+    return loadEntry(entry, modulePath);
+}
 
+bool TestHost::loadEntry(VstPluginMainProc entry, const std::string& modulePath) {
+    error_.clear();
+    if (effect_) {
+        error_ = "a plug-in is already loaded in this host";
+        return false;
+    }
+    if (!entry) {
+        error_ = "no entry point for " + modulePath;
+        return false;
+    }
     TestHost* outer = loadingHost;
     loadingHost = this;
     AEffect* effect = entry(&TestHost::callback);

@@ -76,6 +76,9 @@ class TestHost {
     // Loads the module and calls its entry point. False on failure; lastError() says why
     // (dlopen message, missing entry symbol, entry point returned null, bad magic).
     bool load(const std::string& modulePath);
+    // Runs an entry point that is linked into this program (no module loaded); for tests of a
+    // plug-in library linked in directly. Same callback and errors as load().
+    bool loadEntry(VstPluginMainProc entry, const std::string& name = "linked entry point");
     const std::string& lastError() const { return error_; }
     AEffect* effect() const { return effect_; }
     bool loaded() const { return effect_ != nullptr; }
