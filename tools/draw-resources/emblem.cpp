@@ -1,0 +1,140 @@
+// The shield emblem and the pictures built around it: the about picture and
+// the module's logo.
+#include "painters.h"
+#include "palette.h"
+
+#include <cmath>
+
+namespace k27::art {
+
+namespace p = palette;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void shieldPath(cairo_t* cr, double x, double y, double w, double h) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    cairo_curve_to(cr, x + w * 0.3, y + h * 0.04, x + w * 0.7, y + h * 0.04, x + w, y);
+    cairo_line_to(cr, x + w, y + h * 0.45);
+    cairo_curve_to(cr, x + w, y + h * 0.74, x + w * 0.66, y + h * 0.9, x + w / 2, y + h);
+    cairo_curve_to(cr, x + w * 0.34, y + h * 0.9, x, y + h * 0.74, x, y + h * 0.45);
+    cairo_close_path(cr);
+}
+
+void gradientFill(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgb(g, 0, top.r / 255, top.g / 255, top.b / 255);
+    cairo_pattern_add_color_stop_rgb(g, 1, bottom.r / 255, bottom.g / 255, bottom.b / 255);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+}
+
+} // namespace
+
+void drawShield(cairo_t* cr, double x, double y, double w, double h, bool withText) {
+    cairo_save(cr);
+    // Shadow, then a dark outline, a brown field with a red chief, a gold inner line.
+    shieldPath(cr, x + 0.8, y + 1.6, w, h);
+    setColour(cr, Rgb{40, 28, 12}, 0.35);
+    cairo_fill(cr);
+    shieldPath(cr, x, y, w, h);
+    setColour(cr, Rgb{52, 30, 12});
+    cairo_fill(cr);
+
+    const double b = std::max(1.2, w * 0.03);
+    shieldPath(cr, x + b, y + b, w - 2 * b, h - 2 * b);
+    gradientFill(cr, y, y + h, Rgb{146, 88, 44}, Rgb{84, 46, 20});
+    cairo_clip(cr);
+    const double chief = y + h * 0.27;
+    cairo_rectangle(cr, x, y, w, chief - y);
+    gradientFill(cr, y, chief, Rgb{228, 52, 36}, Rgb{176, 18, 10});
+    cairo_new_path(cr);
+    setColour(cr, Rgb{60, 20, 8}, 0.6);
+    cairo_rectangle(cr, x, chief, w, std::max(1.0, h * 0.015));
+    cairo_fill(cr);
+    cairo_reset_clip(cr);
+
+    const double g = b + std::max(1.6, w * 0.06);
+    shieldPath(cr, x + g, y + g, w - 2 * g, h - 2 * g);
+    setColour(cr, Rgb{226, 200, 128}, 0.9);
+    cairo_set_line_width(cr, std::max(0.8, w * 0.022));
+    cairo_stroke(cr);
+
+    const double cx = x + w / 2;
+    if (withText) {
+        useFont(cr, w * 0.36, Weight::Bold);
+        setColour(cr, p::kCream);
+        textCentre(cr, cx, y + h * 0.56, "K27");
+        // Three echoes fading out: the reverb in a glyph.
+        cairo_set_line_width(cr, std::max(0.9, w * 0.03));
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        for (int i = 0; i < 3; ++i) {
+            setColour(cr, Rgb{226, 200, 128}, 0.95 - i * 0.25);
+            const double rr = w * (0.12 + i * 0.09);
+            cairo_arc(cr, cx, y + h * 0.62, rr, kPi * 0.22, kPi * 0.78);
+            cairo_stroke(cr);
+        }
+    } else {
+        useFont(cr, w * 0.5, Weight::Bold);
+        setColour(cr, p::kCream);
+        textCentre(cr, cx, y + h * 0.74, "K");
+    }
+    cairo_restore(cr);
+}
+
+void paintAbout(Image& out) {
+    const double w = out.width(), h = out.height();
+    cairo_t* cr = cairo_create(out.surface());
+    // Parchment ground so the editor's red version line (band 34..64) reads well.
+    cairo_rectangle(cr, 0, 0, w, h);
+    gradientFill(cr, 0, h, Rgb{247, 241, 220}, Rgb{222, 210, 164});
+    cairo_new_path(cr);
+    // Frame: dark outer line, brown inner rule.
+    setColour(cr, Rgb{52, 30, 12});
+    cairo_set_line_width(cr, 2);
+    cairo_rectangle(cr, 1, 1, w - 2, h - 2);
+    cairo_stroke(cr);
+    setColour(cr, p::kBrown, 0.8);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 5.5, 5.5, w - 11, h - 11);
+    cairo_stroke(cr);
+
+    useFont(cr, 9, Weight::Bold);
+    setColour(cr, p::kBrown);
+    textCentre(cr, w / 2, 22, "BRACKWATER LABS", 2.2);
+    // Rules framing the version band, which the editor fills.
+    setColour(cr, p::kBrown, 0.45);
+    cairo_rectangle(cr, 40, 30, w - 80, 1);
+    cairo_rectangle(cr, 40, 67, w - 80, 1);
+    cairo_fill(cr);
+
+    drawShield(cr, w / 2 - 20, 76, 40, 48, true);
+
+    useFont(cr, 24, Weight::Bold);
+    setColour(cr, Rgb{60, 36, 16});
+    textCentre(cr, w / 2, 152, "K27 Reverb");
+    useFont(cr, 9.5, Weight::Regular);
+    setColour(cr, p::kInkSoft);
+    textCentre(cr, w / 2, 167, "stereo algorithmic reverb", 0.5);
+    useFont(cr, 8, Weight::Regular);
+    setColour(cr, p::kInkSoft, 0.85);
+    textCentre(cr, w / 2, 188, "Brackwater Labs  \xc2\xb7  click to close", 0.3);
+    cairo_destroy(cr);
+    out.avoidPureWhite();
+}
+
+void paintLogo(Image& out) {
+    const double w = out.width(), h = out.height();
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_rectangle(cr, 0, 0, w, h);
+    gradientFill(cr, 0, h, p::kKhakiLight, p::kKhakiDark);
+    cairo_new_path(cr);
+    drawShield(cr, 4.5, 2.5, w - 9, h - 6, false);
+    cairo_destroy(cr);
+    out.avoidPureWhite();
+}
+
+} // namespace k27::art

@@ -1,0 +1,98 @@
+// k27-draw-resources OUTDIR: draws every bitmap of the editor into OUTDIR as
+// <id>.png (24-bit RGB; pure white is the kit's transparent colour).
+//
+// The PNGs in resources/ are this program's output and are committed; the
+// library k27_resources embeds them at build time. To redraw them after a
+// change here, from the repository root:
+//
+//   cmake --build build --target k27-draw-resources
+//   build/tools/draw-resources/k27-draw-resources resources
+//
+// (or `cmake --build build --target redraw-resources`, which does both).
+// Needs the Liberation Sans font (Debian package fonts-liberation).
+#include "painters.h"
+#include "panel_layout.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// Cairo asks fontconfig for the face by name and silently substitutes another
+// when it is missing; the captions would then change width and could collide.
+bool liberationSansInstalled() {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    bool found = false;
+    FcChar8* family = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        found = std::string(reinterpret_cast<const char*>(family)) == "Liberation Sans";
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace k27::art;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: k27-draw-resources OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "k27-draw-resources: %s is not a directory\n", dir.c_str());
+        return 1;
+    }
+    if (!liberationSansInstalled()) {
+        std::fprintf(stderr, "k27-draw-resources: font Liberation Sans not found "
+                             "(install fonts-liberation)\n");
+        return 1;
+    }
+
+    Image background(kPanelWidth, kPanelHeight);
+    paintBackground(background);
+    Image largeCap(kLargeKnob, kLargeKnob), smallCap(kSmallKnob, kSmallKnob);
+    paintLargeCap(largeCap, background);
+    paintSmallCap(smallCap, background);
+    Image largeHandle(4, 4), smallHandle(3, 3);
+    paintLargeHandle(largeHandle, largeCap);
+    paintSmallHandle(smallHandle, smallCap);
+    Image meterLit(7, 162), meterUnlit(7, 162);
+    paintMeter(meterLit, true);
+    paintMeter(meterUnlit, false);
+    Image favourites(120, 96);
+    paintFavourites(favourites);
+    Image setButton(29, 39), copyButton(29, 39);
+    paintButton(setButton, background, kSetButton.x, kSetButton.y, "set");
+    paintButton(copyButton, background, kCopyButton.x, kCopyButton.y, "copy");
+    Image about(320, 202), logo(32, 32);
+    paintAbout(about);
+    paintLogo(logo);
+
+    const struct {
+        int id;
+        const Image& image;
+    } outputs[] = {
+        {10000, logo},        {10001, background},  {10014, about},    {10015, favourites},
+        {10016, setButton},   {10017, copyButton},  {10108, meterLit}, {10109, meterUnlit},
+        {11503, smallHandle}, {12604, largeHandle}, {21503, smallCap}, {22604, largeCap},
+    };
+    for (const auto& o : outputs) {
+        const std::string path = dir + "/" + std::to_string(o.id) + ".png";
+        if (!o.image.writePng(path)) {
+            std::fprintf(stderr, "k27-draw-resources: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
