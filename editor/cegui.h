@@ -3,25 +3,75 @@
 // change and runs the command protocol (setUIParameter).
 //
 // Threads: the host opens, idles and closes the editor on its user-interface
-// thread. The effect calls setParameter / setUIParameter / postUpdate from
-// whichever thread changed something; those calls only store values and
-// states. All drawing and window work happens in open, idle and close.
+// thread, and all drawing and window work happens there. The effect calls
+// setParameter / setUIParameter / postUpdate from whichever thread changed
+// something; from any thread but the editor's own those calls only store
+// values and requests in atomics, which idle applies to the controls.
+// The editor takes no lock of its own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
-#include "editor/editor_base.h"
+#include "editor/view_desc.h"
+#include "kit/vstgui.h"
 
 class vst_effect;
 struct ReverbEngine;
 
+class CKnob;
+class cvaluedisplay;
+class cedit;
+class cmeter;
+class cled;
+class cflashbutton;
+class cfavourites;
+class cmenu;
+class caboutscreen;
+
 enum EditMode : int32_t { Normal = 0, SetArmed = 1, CopyArmed = 2 };
 
-class cegui : public k27::EditorBase {
+class cegui : public AEffGUIEditor, public CControlListener {
   public:
+    // Command tags of setUIParameter.
+    enum CommandTag : int32_t {
+        kAboutOn = 1000,
+        kAboutOff = 1001,
+        kFavourites = 1002,
+        kSet = 1003,
+        kSetCancel = 1004,
+        kProgram = 1005,
+        kName = 1006,
+        kCopy = 1007,
+        kCopyCancel = 1008,
+        kFile = 1009,
+        kBarReset = 1010,
+        kBarEnable = 1011,
+        kActivity = 1012,
+        kSetFocus = 1013,
+        kNudge = 1014,
+        kValueEntry = 2000, // + parameter index 0..21
+    };
+    static constexpr int32_t kNumKnobGroups = 22;
+    static constexpr int32_t kNumMeters = 4;
+
     cegui(vst_effect* effect, ReverbEngine* engine);
     ~cegui() override;
+
+    // ---- the effect's and the host's calls ----
+    bool getRect(ERect** rect) override;
+    bool open(void* parentWindow) override; // false (0) when no window could be made
+    void close() override;
+    void idle() override;
+    // A parameter changed: index 0..21 and its value in the parameter's own unit.
+    void setParameter(int32_t index, float display) override;
+    // postUpdate (any thread) is the kit's: it requests the update step at the next idle.
+    int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken
+    int32_t onKeyUp(VstKeyCode& key) override;   // -1
+    virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
+    // True while one of the editor's text fields is being edited.
+    bool isEditing();
 
     // The editor's edit-mode word; the effect reads it before it announces a change.
     std::atomic<EditMode> mode{Normal};
@@ -30,17 +80,100 @@ class cegui : public k27::EditorBase {
     // a text (a const char* cast to intptr_t) as extra.
     void setUIParameter(int32_t tag, float value = 0.f, intptr_t extra = 0);
 
-    // A parameter changed: index 0..21 and its value in the parameter's own unit.
-    void setParameter(int32_t index, float display) override;
+    // Every control reports a user change here.
+    void valueChanged(CDrawContext* context, CControl* control) override;
 
-    void postUpdate() override;
+    // ---- the concrete panel's hooks ----
+    virtual void resetState();
+    virtual void buildLayout() {}
+    virtual signed char* makeNavTable() { return nullptr; } // 22 x 4, owned by the caller
+    virtual void traceParameter(int32_t index, float value) { (void)index, (void)value; }
+    virtual void afterLayout() {}
 
-    virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
+    // ---- commands and the program bar ----
+    cedit* getEditItem(int32_t tag);
+    void showFocus(bool on);
+    int32_t rebuildFavourites();
+    void setFavouriteMarker(int32_t program, char ch);
+    int32_t syncFavourite(int32_t arg);
 
-    // True while one of the editor's text fields is being edited.
-    bool isEditing();
+    // ---- editor state ----
+    using AEffGUIEditor::frame; // the open window; null while closed
+    using AEffGUIEditor::rect;  // what getRect reports: 0, 0, 223, 901
+    int32_t origin[2] = {0, 0};
+    int32_t size[2] = {0, 0};
+    int32_t nextBlink = 0;
+    bool focusShown = false;
+    int32_t focusIndex = 0;
+    signed char* navTable = nullptr;
+    int32_t knobGroupCount = 0, meterGroupCount = 0, ledGroupCount = 0;
 
-  protected:
+    cfavourites* favourites = nullptr;
+    cflashbutton* setButton = nullptr;
+    cmenu* programSelector = nullptr;
+    cedit* cnameedit = nullptr;
+    cflashbutton* copyButton = nullptr;
+    cmenu* fileMenu = nullptr;
+    caboutscreen* aboutScreen = nullptr;
+    CKnob* knobs[kNumKnobGroups] = {};
+    cvaluedisplay* valueDisplays[kNumKnobGroups] = {};
+    cedit* valueEntries[kNumKnobGroups] = {};
+    cmeter* meters[kNumMeters] = {};
+    cled* indicator = nullptr;
+
+    k27::KnobGroupDesc knobGroups[kNumKnobGroups];
+    k27::MeterGroupDesc meterGroups[kNumMeters];
+    k27::LedGroupDesc ledGroups[1];
+    k27::TopBarDesc topBar;
+    k27::AboutDesc about;
+
     vst_effect* effect;
     ReverbEngine* engine;
+
+  private:
+    bool onEditorThread() const;
+    void resetControlReferences();
+    void applyPendingParameters();
+    void applyPendingAnnouncements();
+    void runCommand(int32_t tag, float value, intptr_t extra);
+    void typedValue(int32_t tag);
+    void keyboardFocus(float value);
+    void nudge(float value);
+    void buildKnobGroup(int32_t index);
+    void buildMeter(int32_t index);
+    void buildIndicator();
+    void buildAbout();
+    void buildTopBar();
+    void favouriteClicked(float value);
+    void setClicked();
+    void setCancel();
+    void programCommand(float value, intptr_t extra);
+    void nameCommand(float value, intptr_t extra);
+    void copyClicked();
+    void copyCancel();
+    void fileCommand(float value);
+    void barReset();
+    void barEnable(const char* pattern);
+    void activity(float value, intptr_t extra);
+    void blinkStep();
+    void resyncBar();
+    int32_t currentProgram();
+    void programName(int32_t program, char* text);
+    void currentEntry(char* text);
+
+    // Values that setParameter stored for the controls (any thread), applied
+    // on the editor's thread.
+    std::atomic<float> shownNormalized[kNumKnobGroups];
+    std::atomic<float> shownDisplay[kNumKnobGroups];
+    std::atomic<uint32_t> pendingParameters{0};
+    // Announcements from other threads: a program change (the program + 1,
+    // 0 for none), a renaming, and a request to leave the armed mode.
+    std::atomic<int32_t> pendingProgram{0};
+    std::atomic<bool> pendingName{false};
+    std::atomic<bool> pendingCancel{false};
+    // The thread that opened the window (the editor's own), and whether it is open.
+    std::atomic<std::thread::id> editorThread{};
+    std::atomic<bool> windowOpen{false};
+    // isEditing as of the last idle, for callers on other threads.
+    std::atomic<bool> editingSeen{false};
 };

@@ -9,4 +9,7 @@ class reverb_gui : public cegui {
   public:
     reverb_gui(vst_effect* effect, ReverbEngine* engine);
     ~reverb_gui() override;
+
+    void buildLayout() override;
+    signed char* makeNavTable() override;
 };
