@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace k27::art {
 
@@ -32,10 +33,36 @@ void useFont(cairo_t* cr, double pixels, Weight weight) {
     cairo_font_options_destroy(options);
 }
 
-double textWidth(cairo_t* cr, const std::string& text, double tracking) {
+namespace {
+
+// Splits UTF-8 text into its characters (a lead byte and its continuation bytes).
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80)
+            ++n;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+double advance(cairo_t* cr, const std::string& text) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, text.c_str(), &e);
-    return e.x_advance + tracking * (text.empty() ? 0.0 : double(text.size() - 1));
+    return e.x_advance;
+}
+
+} // namespace
+
+double textWidth(cairo_t* cr, const std::string& text, double tracking) {
+    if (tracking == 0.0) return advance(cr, text);
+    // Tracked text is set one character at a time, so it is measured that way too.
+    double width = 0;
+    for (const std::string& ch : characters(text))
+        width += advance(cr, ch) + tracking;
+    return text.empty() ? 0.0 : width - tracking;
 }
 
 void textLeft(cairo_t* cr, double x, double y, const std::string& text, double tracking) {
@@ -44,13 +71,10 @@ void textLeft(cairo_t* cr, double x, double y, const std::string& text, double t
         cairo_show_text(cr, text.c_str());
         return;
     }
-    for (char ch : text) {
-        const char one[2] = {ch, 0};
+    for (const std::string& ch : characters(text)) {
         cairo_move_to(cr, x, y);
-        cairo_show_text(cr, one);
-        cairo_text_extents_t e;
-        cairo_text_extents(cr, one, &e);
-        x += e.x_advance + tracking;
+        cairo_show_text(cr, ch.c_str());
+        x += advance(cr, ch) + tracking;
     }
 }
 

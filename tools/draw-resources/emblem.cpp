@@ -67,16 +67,18 @@ void drawShield(cairo_t* cr, double x, double y, double w, double h, bool withTe
     if (withText) {
         useFont(cr, w * 0.36, Weight::Bold);
         setColour(cr, p::kCream);
-        textCentre(cr, cx, y + h * 0.56, "K27");
-        // Three echoes fading out: the reverb in a glyph.
-        cairo_set_line_width(cr, std::max(0.9, w * 0.03));
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        for (int i = 0; i < 3; ++i) {
-            setColour(cr, Rgb{226, 200, 128}, 0.95 - i * 0.25);
-            const double rr = w * (0.12 + i * 0.09);
-            cairo_arc(cr, cx, y + h * 0.62, rr, kPi * 0.22, kPi * 0.78);
-            cairo_stroke(cr);
+        textCentre(cr, cx, y + h * 0.55, "K27");
+        // A decaying impulse response: the reverb in a glyph.
+        const int bars = 6;
+        const double step = w * 0.075, barWidth = std::max(1.0, w * 0.04);
+        const double base = y + h * 0.80, tallest = h * 0.14;
+        setColour(cr, Rgb{226, 200, 128}, 0.95);
+        for (int i = 0; i < bars; ++i) {
+            const double bx = cx - step * (bars - 1) / 2.0 + i * step - barWidth / 2;
+            const double bh = tallest * std::pow(0.62, i);
+            cairo_rectangle(cr, bx, base - bh, barWidth, bh);
         }
+        cairo_fill(cr);
     } else {
         useFont(cr, w * 0.5, Weight::Bold);
         setColour(cr, p::kCream);
@@ -92,6 +94,13 @@ void paintAbout(Image& out) {
     cairo_rectangle(cr, 0, 0, w, h);
     gradientFill(cr, 0, h, Rgb{247, 241, 220}, Rgb{222, 210, 164});
     cairo_new_path(cr);
+    cairo_pattern_t* vignette =
+        cairo_pattern_create_radial(w / 2, h * 0.45, h * 0.35, w / 2, h * 0.45, w * 0.62);
+    cairo_pattern_add_color_stop_rgba(vignette, 0, 0.35, 0.22, 0.08, 0.0);
+    cairo_pattern_add_color_stop_rgba(vignette, 1, 0.35, 0.22, 0.08, 0.22);
+    cairo_set_source(cr, vignette);
+    cairo_paint(cr);
+    cairo_pattern_destroy(vignette);
     // Frame: dark outer line, brown inner rule.
     setColour(cr, Rgb{52, 30, 12});
     cairo_set_line_width(cr, 2);
@@ -111,17 +120,29 @@ void paintAbout(Image& out) {
     cairo_rectangle(cr, 40, 67, w - 80, 1);
     cairo_fill(cr);
 
-    drawShield(cr, w / 2 - 20, 76, 40, 48, true);
+    drawShield(cr, w / 2 - 23, 74, 46, 56, true);
 
-    useFont(cr, 24, Weight::Bold);
+    useFont(cr, 26, Weight::Bold);
     setColour(cr, Rgb{60, 36, 16});
-    textCentre(cr, w / 2, 152, "K27 Reverb");
+    textCentre(cr, w / 2, 159, "K27 Reverb");
     useFont(cr, 9.5, Weight::Regular);
     setColour(cr, p::kInkSoft);
-    textCentre(cr, w / 2, 167, "stereo algorithmic reverb", 0.5);
-    useFont(cr, 8, Weight::Regular);
-    setColour(cr, p::kInkSoft, 0.85);
-    textCentre(cr, w / 2, 188, "Brackwater Labs  \xc2\xb7  click to close", 0.3);
+    textCentre(cr, w / 2, 173, "stereo algorithmic reverb", 0.6);
+    // A small ornament: two rules and a red diamond.
+    setColour(cr, p::kBrown, 0.55);
+    cairo_rectangle(cr, w / 2 - 60, 181, 52, 1);
+    cairo_rectangle(cr, w / 2 + 8, 181, 52, 1);
+    cairo_fill(cr);
+    setColour(cr, p::kRed);
+    cairo_move_to(cr, w / 2, 178.5);
+    cairo_line_to(cr, w / 2 + 3, 181.5);
+    cairo_line_to(cr, w / 2, 184.5);
+    cairo_line_to(cr, w / 2 - 3, 181.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    useFont(cr, 7.5, Weight::Regular);
+    setColour(cr, p::kInkSoft, 0.8);
+    textCentre(cr, w / 2, 193, "click to close", 0.4);
     cairo_destroy(cr);
     out.avoidPureWhite();
 }
