@@ -38,6 +38,10 @@ class PlatformWindow;
 class PopupMenu;
 enum class PlatformKind : int32_t { X11 = 0, Offscreen = 1 };
 } // namespace k27::kit
+class CFrame;
+namespace k27::kit {
+void invalidateArea(CFrame* frame, const CRect& r);
+} // namespace k27::kit
 
 // What a frame needs from the editor that owns it (AEffGUIEditor implements it).
 class CFrameOwner {
@@ -124,6 +128,7 @@ class CFrame : public CView {
     void redrawRect(const CRect& r); // background + intersecting views, clipped, in z-order
     CView* viewAt(const CPoint& where) const;
     void popupFinished(int32_t chosen);
+    void invalidRect(const CRect& r); // an area to redraw that no view covers any more
 
     CFrameOwner* owner = nullptr;
     std::vector<CView*> views;
@@ -135,12 +140,8 @@ class CFrame : public CView {
     std::unique_ptr<k27::kit::PopupMenu> popup;
     COptionMenu* popupOwner = nullptr;
     std::atomic<bool> wholeDirty{true};
-    // While a redraw pass draws, views that lie inside the rectangle being
-    // drawn and ask for a redraw from the drawing thread are already served.
-    CRect drawingRect;
-    bool drawing = false;
-    friend class CView;
-    friend class k27::kit::PopupMenu;
+    std::vector<CRect> pendingInvalid; // UI thread only
+    friend void k27::kit::invalidateArea(CFrame*, const CRect&);
 };
 
 namespace k27::kit {

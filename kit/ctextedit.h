@@ -32,8 +32,9 @@ class CTextEdit : public CParamDisplay {
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     int32_t onKeyDown(const CKeyCode& key) override;
-    void takeFocus() override;  // opens the edit box
-    void looseFocus() override; // commits and closes it
+    void takeFocus() override;                             // opens the edit box
+    void looseFocus() override;                            // commits and closes it
+    void drawFocusOverlay(CDrawContext* context) override; // the open edit box
 
     bool isEditing() const { return editing; }
     // Closes the box: commit keeps the typed text and reports it.
@@ -45,7 +46,9 @@ class CTextEdit : public CParamDisplay {
     bool hasSelection() const { return selectAll; }
 
   protected:
-    // Draws the open edit box (white box, black frame, text, selection, caret).
+    // Draws the open edit box (white box, black frame, text, selection,
+    // caret). The frame draws it over every view while the field edits, so a
+    // derived draw() need not care about it.
     virtual void drawEditBox(CDrawContext* context);
     CRect editBoxRect() const { return size; }
 

@@ -18,6 +18,8 @@ class CFrame;
 class CControl;
 
 class CView : public CReferenceCounter {
+    friend class CFrame;
+
   public:
     explicit CView(const CRect& size);
     ~CView() override;
@@ -40,6 +42,9 @@ class CView : public CReferenceCounter {
     // moves to the view and away from it.
     virtual void takeFocus() {}
     virtual void looseFocus() {}
+    // Drawn by the frame over every view while this view has the keyboard
+    // focus (the open edit box of a text field).
+    virtual void drawFocusOverlay(CDrawContext*) {}
 
     // Redraw marking (any thread).
     virtual void setDirty(bool dirty = true);

@@ -1,0 +1,458 @@
+// The X11 platform: the frame as a child window of the host's window.
+//
+// Each frame opens its own Display connection, so nothing here depends on the
+// host's X connection, event loop or threads. Events are read only when the
+// frame idles (XPending/XNextEvent: never blocking). Drawing goes to the
+// frame's offscreen image first and is then copied to the window through a
+// cairo xlib surface, so the window always shows whole pictures.
+//
+// X errors of our connections (a parent window that does not exist or went
+// away, a focus window that vanished) are caught by an error handler that
+// records them instead of ending the process; errors of other connections go
+// to whatever handler was installed before.
+#include "kit/platform.h"
+
+// Our headers first: Xlib defines macros (None, Status, Bool) that clash.
+#include "common/debug_trace.h"
+#include "kit/cframe.h"
+#include "kit/coptionmenu.h"
+#include "kit/popup_menu.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace k27::kit {
+
+namespace {
+
+// ---- error handling for our own connections ----
+
+struct ErrorSlot {
+    std::atomic<Display*> display{nullptr};
+    std::atomic<int> errors{0};
+};
+std::array<ErrorSlot, 64> errorSlots;
+std::atomic<XErrorHandler> previousHandler{nullptr};
+
+int onXError(Display* display, XErrorEvent* event) {
+    for (ErrorSlot& slot : errorSlots)
+        if (slot.display.load() == display) {
+            slot.errors.fetch_add(1);
+            return 0;
+        }
+    XErrorHandler previous = previousHandler.load();
+    return previous ? previous(display, event) : 0;
+}
+
+ErrorSlot* registerDisplay(Display* display) {
+    XErrorHandler old = XSetErrorHandler(onXError);
+    if (old != onXError) previousHandler.store(old);
+    for (ErrorSlot& slot : errorSlots) {
+        Display* expected = nullptr;
+        if (slot.display.compare_exchange_strong(expected, display)) {
+            slot.errors.store(0);
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+int32_t modifiersOf(unsigned int state) {
+    int32_t m = 0;
+    if (state & ShiftMask) m |= kShift;
+    if (state & ControlMask) m |= kControl;
+    if (state & Mod1Mask) m |= kAlt;
+    if (state & Mod4Mask) m |= kApple;
+    return m;
+}
+
+int32_t buttonsHeld(unsigned int state) {
+    int32_t b = 0;
+    if (state & Button1Mask) b |= kLButton;
+    if (state & Button2Mask) b |= kMButton;
+    if (state & Button3Mask) b |= kRButton;
+    return b;
+}
+
+int32_t buttonBit(unsigned int button) {
+    switch (button) {
+    case Button1:
+        return kLButton;
+    case Button2:
+        return kMButton;
+    case Button3:
+        return kRButton;
+    default:
+        return 0;
+    }
+}
+
+CKeyCode keyOf(XKeyEvent& event) {
+    char text[8] = {};
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&event, text, sizeof(text) - 1, &sym, nullptr);
+    CKeyCode key;
+    key.modifiers = modifiersOf(event.state);
+    switch (sym) {
+    case XK_BackSpace:
+        key.virt = kVKeyBack;
+        break;
+    case XK_Tab:
+        key.virt = kVKeyTab;
+        break;
+    case XK_Return:
+        key.virt = kVKeyReturn;
+        break;
+    case XK_KP_Enter:
+        key.virt = kVKeyEnter;
+        break;
+    case XK_Escape:
+        key.virt = kVKeyEscape;
+        break;
+    case XK_Left:
+    case XK_KP_Left:
+        key.virt = kVKeyLeft;
+        break;
+    case XK_Right:
+    case XK_KP_Right:
+        key.virt = kVKeyRight;
+        break;
+    case XK_Up:
+    case XK_KP_Up:
+        key.virt = kVKeyUp;
+        break;
+    case XK_Down:
+    case XK_KP_Down:
+        key.virt = kVKeyDown;
+        break;
+    case XK_Home:
+    case XK_KP_Home:
+        key.virt = kVKeyHome;
+        break;
+    case XK_End:
+    case XK_KP_End:
+        key.virt = kVKeyEnd;
+        break;
+    case XK_Delete:
+    case XK_KP_Delete:
+        key.virt = kVKeyDelete;
+        break;
+    default:
+        if (n == 1 && static_cast<unsigned char>(text[0]) >= 32 &&
+            static_cast<unsigned char>(text[0]) != 127)
+            key.character = static_cast<unsigned char>(text[0]);
+        break;
+    }
+    return key;
+}
+
+class X11Window final : public PlatformWindow {
+  public:
+    X11Window(CFrame& f, Display* d, ErrorSlot* s) : frame(f), display(d), slot(s) {}
+    ~X11Window() override;
+
+    bool create(Window parent);
+    void show(const CRect& r) override;
+    void pollEvents() override;
+    void setKeyboardFocus(bool take) override;
+    bool openPopup(PopupMenu& popup) override;
+    void showPopup(PopupMenu& popup) override;
+    void closePopup() override;
+
+  private:
+    bool failed(); // an X error happened since the last check (syncs)
+    void dispatch(XEvent& event);
+    CPoint toFrame(Window w, int x, int y) const;
+
+    CFrame& frame;
+    Display* display;
+    ErrorSlot* slot;
+    Window window = 0;
+    bool windowGone = false;
+    cairo_surface_t* windowSurface = nullptr;
+    // pop-up
+    Window popupWindow = 0;
+    cairo_surface_t* popupSurface = nullptr;
+    PopupMenu* popup = nullptr;
+    // keyboard focus taken for a text field, and whom to give it back to
+    bool focusTaken = false;
+    Window previousFocus = None;
+    int previousRevert = RevertToParent;
+};
+
+bool X11Window::failed() {
+    XSync(display, False);
+    return slot->errors.exchange(0) != 0;
+}
+
+bool X11Window::create(Window parent) {
+    if (!parent) {
+        debugTrace("CFrame: no parent window");
+        return false;
+    }
+    XWindowAttributes parentAttributes;
+    if (!XGetWindowAttributes(display, parent, &parentAttributes) || failed()) {
+        debugTrace("CFrame: parent window does not exist", static_cast<int32_t>(parent));
+        return false;
+    }
+    const CRect& size = frame.getViewSize();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None; // no flash of a background before the picture
+    attributes.border_pixel = 0;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+    window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
+                           static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    // XEmbed-strict hosts only show embedded windows that say they are mapped.
+    const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+    const long info[2] = {0, 1}; // protocol version 0, XEMBED_MAPPED
+    XChangeProperty(display, window, xembedInfo, xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    XMapWindow(display, window);
+    if (failed()) {
+        debugTrace("CFrame: cannot create the editor window");
+        window = 0;
+        return false;
+    }
+    windowSurface = cairo_xlib_surface_create(display, window, parentAttributes.visual,
+                                              size.width(), size.height());
+    if (cairo_surface_status(windowSurface) != CAIRO_STATUS_SUCCESS) {
+        debugTrace("CFrame: cannot draw into the editor window");
+        return false;
+    }
+    return true;
+}
+
+X11Window::~X11Window() {
+    closePopup();
+    if (focusTaken) setKeyboardFocus(false);
+    if (windowSurface) cairo_surface_destroy(windowSurface);
+    if (window && !windowGone) XDestroyWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    if (slot) slot->display.store(nullptr); // after the close: its last errors are ours too
+}
+
+void X11Window::show(const CRect& r) {
+    if (!windowSurface || windowGone || r.isEmpty()) return;
+    cairo_t* cr = cairo_create(windowSurface);
+    cairo_set_source_surface(cr, frame.getSurface(), 0, 0);
+    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(windowSurface);
+    XFlush(display);
+}
+
+CPoint X11Window::toFrame(Window w, int x, int y) const {
+    if (popup && w == popupWindow)
+        return CPoint(popup->frameRect().left + x, popup->frameRect().top + y);
+    return CPoint(x, y);
+}
+
+void X11Window::pollEvents() {
+    CRect exposed;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == Expose) {
+            const XExposeEvent& e = event.xexpose;
+            if (popup && e.window == popupWindow)
+                showPopup(*popup);
+            else if (e.window == window)
+                exposed.unite(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            continue;
+        }
+        if (event.type == MotionNotify) {
+            // Only the latest position of a run of moves matters.
+            while (XPending(display) > 0) {
+                XEvent next;
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window) break;
+                XNextEvent(display, &event);
+            }
+        }
+        dispatch(event);
+    }
+    slot->errors.store(0); // errors of requests already answered were handled
+    if (!exposed.isEmpty()) show(exposed);
+}
+
+void X11Window::dispatch(XEvent& event) {
+    switch (event.type) {
+    case ButtonPress: {
+        const XButtonEvent& e = event.xbutton;
+        CPoint where = toFrame(e.window, e.x, e.y);
+        const int32_t modifiers = modifiersOf(e.state);
+        if (e.button == Button4 || e.button == Button5) {
+            frame.onWheel(where, e.button == Button4 ? 1.0f : -1.0f,
+                          modifiers | buttonsHeld(e.state));
+            break;
+        }
+        const int32_t bit = buttonBit(e.button);
+        if (bit) frame.onMouseDown(where, bit | buttonsHeld(e.state) | modifiers);
+        break;
+    }
+    case ButtonRelease: {
+        const XButtonEvent& e = event.xbutton;
+        const int32_t bit = buttonBit(e.button);
+        if (!bit) break;
+        CPoint where = toFrame(e.window, e.x, e.y);
+        frame.onMouseUp(where, bit | modifiersOf(e.state));
+        break;
+    }
+    case MotionNotify: {
+        const XMotionEvent& e = event.xmotion;
+        CPoint where = toFrame(e.window, e.x, e.y);
+        frame.onMouseMoved(where, buttonsHeld(e.state) | modifiersOf(e.state));
+        break;
+    }
+    case KeyPress: {
+        const CKeyCode key = keyOf(event.xkey);
+        if (key.character || key.virt != kVKeyNone) frame.onKeyDown(key);
+        break;
+    }
+    case FocusOut: {
+        // The focus went elsewhere (the user clicked into the host): an open
+        // edit box commits, as a native text field would.
+        const XFocusChangeEvent& e = event.xfocus;
+        if (e.window == window && e.mode == NotifyNormal && e.detail != NotifyInferior &&
+            e.detail != NotifyPointer && focusTaken && frame.isEditing()) {
+            focusTaken = false; // it has gone already: nothing to give back
+            frame.setFocusView(nullptr);
+        }
+        break;
+    }
+    case DestroyNotify:
+        if (event.xdestroywindow.window == window) {
+            // The host destroyed its window (and ours with it) before closing us.
+            windowGone = true;
+            if (windowSurface) {
+                cairo_surface_destroy(windowSurface);
+                windowSurface = nullptr;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Window::setKeyboardFocus(bool take) {
+    if (windowGone) {
+        focusTaken = false;
+        return;
+    }
+    if (take) {
+        if (focusTaken) return;
+        XGetInputFocus(display, &previousFocus, &previousRevert);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        focusTaken = true;
+    } else {
+        if (!focusTaken) return;
+        focusTaken = false;
+        if (previousFocus != None && previousFocus != window)
+            XSetInputFocus(display, previousFocus, previousRevert, CurrentTime);
+    }
+    XFlush(display);
+}
+
+bool X11Window::openPopup(PopupMenu& p) {
+    if (windowGone) return false;
+    closePopup();
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    const CRect& r = p.frameRect();
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, root, r.left, r.top, &rootX, &rootY, &child);
+    // Keep the pop-up on the screen: above its control when there is no room below.
+    const int screenWidth = DisplayWidth(display, screen);
+    const int screenHeight = DisplayHeight(display, screen);
+    const CRect& anchor = p.getMenu().getViewSize();
+    int x = rootX, y = rootY;
+    if (y + r.height() > screenHeight) y = rootY - anchor.height() - r.height();
+    if (y < 0) y = 0;
+    if (x + r.width() > screenWidth) x = screenWidth - r.width();
+    if (x < 0) x = 0;
+    p.moveTo(r.left + (x - rootX), r.top + (y - rootY));
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.save_under = True;
+    attributes.background_pixmap = None;
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+    popupWindow = XCreateWindow(
+        display, root, x, y, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 0,
+        CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWEventMask, &attributes);
+    XMapRaised(display, popupWindow);
+    // Every press until the choice comes to us, wherever it is on the screen.
+    XGrabPointer(display, popupWindow, True,
+                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    if (failed()) {
+        if (popupWindow) XDestroyWindow(display, popupWindow);
+        popupWindow = 0;
+        XSync(display, False);
+        slot->errors.store(0);
+        return false;
+    }
+    popupSurface = cairo_xlib_surface_create(display, popupWindow, DefaultVisual(display, screen),
+                                             r.width(), r.height());
+    popup = &p;
+    showPopup(p);
+    return true;
+}
+
+void X11Window::showPopup(PopupMenu& p) {
+    if (!popupSurface || popup != &p) return;
+    cairo_t* cr = cairo_create(popupSurface);
+    cairo_set_source_surface(cr, p.getSurface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(popupSurface);
+    XFlush(display);
+}
+
+void X11Window::closePopup() {
+    if (!popupWindow) return;
+    XUngrabPointer(display, CurrentTime);
+    if (popupSurface) cairo_surface_destroy(popupSurface);
+    popupSurface = nullptr;
+    XDestroyWindow(display, popupWindow);
+    popupWindow = 0;
+    popup = nullptr;
+    XFlush(display);
+}
+
+} // namespace
+
+std::unique_ptr<PlatformWindow> createX11Window(CFrame& frame, void* parent) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        debugTrace("CFrame: cannot open the X display");
+        return nullptr;
+    }
+    ErrorSlot* slot = registerDisplay(display);
+    if (!slot) {
+        debugTrace("CFrame: too many editor windows");
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    auto window = std::make_unique<X11Window>(frame, display, slot);
+    if (!window->create(static_cast<Window>(reinterpret_cast<uintptr_t>(parent)))) return nullptr;
+    return window;
+}
+
+} // namespace k27::kit
