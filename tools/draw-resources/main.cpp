@@ -39,26 +39,8 @@ bool liberationSansInstalled() {
     return found;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int drawAll(const std::string& dir) {
     using namespace k27::art;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: k27-draw-resources OUTDIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "k27-draw-resources: %s is not a directory\n", dir.c_str());
-        return 1;
-    }
-    if (!liberationSansInstalled()) {
-        std::fprintf(stderr, "k27-draw-resources: font Liberation Sans not found "
-                             "(install fonts-liberation)\n");
-        return 1;
-    }
-
     Image background(kPanelWidth, kPanelHeight);
     paintBackground(background);
     Image largeCap(kLargeKnob, kLargeKnob), smallCap(kSmallKnob, kSmallKnob);
@@ -87,12 +69,40 @@ int main(int argc, char** argv) {
         {10016, setButton},   {10017, copyButton},  {10108, meterLit}, {10109, meterUnlit},
         {11503, smallHandle}, {12604, largeHandle}, {21503, smallCap}, {22604, largeCap},
     };
+    int status = 0;
     for (const auto& o : outputs) {
         const std::string path = dir + "/" + std::to_string(o.id) + ".png";
         if (!o.image.writePng(path)) {
             std::fprintf(stderr, "k27-draw-resources: cannot write %s\n", path.c_str());
-            return 1;
+            status = 1;
+            break;
         }
     }
-    return 0;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: k27-draw-resources OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "k27-draw-resources: %s is not a directory\n", dir.c_str());
+        return 1;
+    }
+    if (!liberationSansInstalled()) {
+        std::fprintf(stderr, "k27-draw-resources: font Liberation Sans not found "
+                             "(install fonts-liberation)\n");
+        return 1;
+    }
+
+    const int status = drawAll(dir);
+    // Release cairo's and fontconfig's caches so leak checkers see a clean exit.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return status;
 }
