@@ -215,7 +215,7 @@ void arrow(cairo_t* cr, double tipX, double cy, double dir) {
 void valueField(cairo_t* cr, const KnobPlace& k) {
     whiteBox(cr, {k.fieldX, k.fieldY, kFieldWidth, kFieldHeight}, false);
     const double right = k.fieldX + kFieldWidth + 2;
-    const double baseline = k.fieldY + 9.5;
+    const double baseline = k.fieldY + 10;
     const double cy = k.fieldY + kFieldHeight / 2.0;
     setColour(cr, p::kInkSoft);
     useFont(cr, 7.5, Weight::Regular);

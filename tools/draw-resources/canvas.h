@@ -19,8 +19,10 @@ Rgb shade(Rgb c, double factor); // < 1 darker, > 1 lighter
 void setColour(cairo_t* cr, Rgb c, double alpha = 1.0);
 
 // The typeface of every caption: Liberation Sans, metric-compatible with the
-// Arial of the kit's font ids. Hinting is off so that sizes stay fractional
-// and the drawing does not depend on the machine's font settings.
+// Arial of the kit's font ids. The options are set here, not taken from the
+// machine's font settings, so every machine draws the same pixels: grey
+// anti-aliasing, slight (vertical-only) hinting for crisp small captions, and
+// unhinted advances so word widths stay as designed.
 enum class Weight { Regular, Bold };
 void useFont(cairo_t* cr, double pixels, Weight weight);
 
