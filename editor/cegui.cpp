@@ -717,6 +717,11 @@ int32_t cegui::syncFavourite(int32_t arg) {
         favourites->programOf[d - 1].store(p);
         setFavouriteMarker(p, char('0' + d));
         favourites->selected.store(d);
+        // A program that moves to another slot leaves the one it held: its name
+        // carries only the new digit now.
+        for (int32_t k = 0; k < 8; ++k)
+            if (k != d - 1 && favourites->programOf[k].load() == p)
+                favourites->programOf[k].store(-1);
     }
     favourites->setDirty();
     return favourites->selected.load();

@@ -1,0 +1,322 @@
+// The top bar: favourites, set and copy modes, renaming, the file menu.
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "editor_fixture.h"
+
+namespace {
+
+using k27test::EditorTest;
+using namespace k27::kit;
+
+const std::vector<int> kFactorySlots = {2, 30, 39, 40, 49, 46, 19, 50};
+
+// Clicks of the bar's controls, as the user makes them.
+constexpr int kSetX = 329 + 14, kCopyX = 736 + 14, kButtonY = 12;
+constexpr int kSelectorX = 433 + 16, kSelectorY = 12;
+constexpr int kFileX = 859 + 14;
+
+TEST_F(EditorTest, FavouritesComeFromTheFactoryNames) {
+    EXPECT_EQ(slots(), kFactorySlots);
+    fx->setProgram(2);
+    EXPECT_EQ(gui->favourites->selected.load(), 1);
+    fx->setProgram(3);
+    EXPECT_EQ(gui->favourites->selected.load(), 0);
+    EXPECT_EQ(slots(), kFactorySlots);
+}
+
+TEST_F(EditorTest, ClickingACellSelectsItsProgram) {
+    clickCell(4);
+    EXPECT_EQ(fx->getProgram(), 49);
+    EXPECT_EQ(gui->favourites->selected.load(), 5);
+    EXPECT_EQ(gui->programSelector->shownProgram.load(), 49);
+    EXPECT_EQ(nameField(), "Vocal Reverb 1");
+    // An empty slot does nothing.
+    fx->setProgram(50);
+    fx->setProgramName(const_cast<char*>("Zodiac 1")); // loses its digit: slot 8 empty
+    EXPECT_EQ(slots()[7], -1);
+    fx->setProgram(3);
+    clickCell(7);
+    EXPECT_EQ(fx->getProgram(), 3);
+}
+
+TEST_F(EditorTest, SetStoresTheCurrentProgramOnACell) {
+    fx->setProgram(10);
+    click(kSetX, kButtonY);
+    ASSERT_EQ(gui->mode, SetArmed);
+    EXPECT_EQ(fx->copyViewState, 0);
+    // Only the strip and the set button take clicks now.
+    EXPECT_TRUE(gui->favourites->getMouseEnabled());
+    EXPECT_FALSE(gui->programSelector->getMouseEnabled());
+    EXPECT_FALSE(gui->copyButton->getMouseEnabled());
+    clickCell(2);
+    EXPECT_EQ(gui->mode, Normal);
+    EXPECT_EQ(name(10), "3 Drums 1");
+    EXPECT_EQ(name(39), "  Piano 2 Warm Room");
+    EXPECT_EQ(entry(10), "3 Drums 1");
+    EXPECT_EQ(entry(39), "  Piano 2 Warm Room");
+    EXPECT_EQ(fx->getProgram(), 10);
+    EXPECT_EQ(gui->favourites->selected.load(), 3);
+    EXPECT_EQ(slots()[2], 10);
+    EXPECT_TRUE(gui->copyButton->getMouseEnabled());
+}
+
+TEST_F(EditorTest, SetModeEndsWithoutStoring) {
+    const struct {
+        const char* how;
+        void (*act)(EditorTest*, cegui*, vst_effect*);
+    } cases[] = {
+        {"set again",
+         [](EditorTest*, cegui* gui, vst_effect*) { gui->setUIParameter(cegui::kSet); }},
+        {"a knob", [](EditorTest*, cegui*, vst_effect* fx) { fx->setParameterAutomated(3, 0.9f); }},
+        {"a host program change", [](EditorTest*, cegui*, vst_effect* fx) { fx->setProgram(4); }},
+    };
+    for (const auto& c : cases) {
+        fx->setProgram(10);
+        gui->setUIParameter(cegui::kSet);
+        ASSERT_EQ(gui->mode, SetArmed) << c.how;
+        c.act(this, gui, fx);
+        EXPECT_EQ(gui->mode, Normal) << c.how;
+        EXPECT_EQ(gui->setButton->armed.load(), 0) << c.how;
+        EXPECT_EQ(gui->setButton->getState(), 1) << c.how;
+        EXPECT_EQ(gui->favourites->setMode.load(), 0) << c.how;
+        EXPECT_TRUE(gui->programSelector->getMouseEnabled()) << c.how;
+        EXPECT_EQ(slots(), kFactorySlots) << c.how;
+    }
+    // The knob change itself applies.
+    fx->setProgram(10);
+    gui->setUIParameter(cegui::kSet);
+    fx->setParameterAutomated(3, 0.9f);
+    EXPECT_FLOAT_EQ(fx->getParameter(3), 0.9f);
+}
+
+TEST_F(EditorTest, SetModeBlinks) {
+    gui->setUIParameter(cegui::kSet);
+    int lastBlink = gui->favourites->blink.load(), lastState = gui->setButton->getState();
+    int changes = 0;
+    for (int i = 0; i < 40 && changes < 2; ++i) {
+        gui->idle();
+        usleep(20000);
+        if (gui->favourites->blink.load() != lastBlink) {
+            ++changes;
+            EXPECT_NE(gui->setButton->getState(), lastState);
+        }
+        lastBlink = gui->favourites->blink.load();
+        lastState = gui->setButton->getState();
+    }
+    EXPECT_EQ(changes, 2);
+    gui->setUIParameter(cegui::kSetCancel);
+    EXPECT_EQ(gui->favourites->blink.load(), 0);
+}
+
+TEST_F(EditorTest, CopyOntoAnotherProgram) {
+    fx->setProgram(2); // "1 Cathedral 1"
+    click(kCopyX, kButtonY);
+    ASSERT_EQ(gui->mode, CopyArmed);
+    EXPECT_EQ(fx->copyViewState, 2);
+    EXPECT_EQ(gui->copyButton->getState(), 2);
+    EXPECT_EQ(gui->programSelector->state.load(), 2);
+    EXPECT_FALSE(gui->favourites->getMouseEnabled());
+    EXPECT_TRUE(gui->programSelector->getMouseEnabled());
+    // Choose program 60 in the pop-up.
+    click(kSelectorX, kSelectorY);
+    ASSERT_TRUE(offscreen::popupOpen(frame()));
+    ASSERT_TRUE(offscreen::choosePopupEntry(frame(), 60));
+    gui->idle();
+    EXPECT_EQ(gui->mode, Normal);
+    EXPECT_EQ(fx->getProgram(), 60);
+    EXPECT_EQ(name(60), "  Cathedral 1");
+    EXPECT_EQ(entry(60), "  Cathedral 1");
+    EXPECT_EQ(nameField(), "Cathedral 1");
+    for (int i = 0; i < 22; ++i)
+        EXPECT_EQ((*fx->programs)[60].values[i], (*fx->programs)[2].values[i]) << i;
+    EXPECT_EQ(name(2), "1 Cathedral 1");
+    EXPECT_EQ(slots(), kFactorySlots);
+    EXPECT_EQ(fx->copyViewState, 0);
+    EXPECT_EQ(gui->programSelector->state.load(), 0);
+    EXPECT_TRUE(gui->favourites->getMouseEnabled());
+}
+
+TEST_F(EditorTest, CopyOntoTheCurrentProgramOnlyReloads) {
+    fx->setProgram(2);
+    gui->setUIParameter(cegui::kCopy);
+    gui->setUIParameter(cegui::kProgram, 2.0f);
+    EXPECT_EQ(gui->mode, Normal);
+    EXPECT_EQ(name(2), "1 Cathedral 1");
+    EXPECT_EQ(fx->getProgram(), 2);
+    EXPECT_EQ(gui->favourites->selected.load(), 1);
+}
+
+TEST_F(EditorTest, CopyOntoAFavouriteFreesItsSlot) {
+    fx->setProgram(3);
+    gui->setUIParameter(cegui::kCopy);
+    gui->setUIParameter(cegui::kProgram, 49.0f); // slot 5
+    EXPECT_EQ(name(49), "  Cathedral 2");
+    EXPECT_EQ(slots()[4], -1);
+    EXPECT_EQ(fx->getProgram(), 49);
+    EXPECT_EQ(gui->favourites->selected.load(), 0);
+}
+
+TEST_F(EditorTest, CopyModeEndsAndRestoresTheBar) {
+    gui->setUIParameter(cegui::kCopy);
+    gui->setUIParameter(cegui::kSet); // the other armed mode is unreachable
+    EXPECT_EQ(gui->mode, CopyArmed);
+    gui->setUIParameter(cegui::kCopy);
+    EXPECT_EQ(gui->mode, Normal);
+    EXPECT_EQ(gui->copyButton->getState(), 1);
+    EXPECT_EQ(fx->copyViewState, 0);
+    EXPECT_EQ(gui->programSelector->state.load(), 0);
+    // A renaming by the host ends it too.
+    gui->setUIParameter(cegui::kCopy);
+    fx->setProgramName(const_cast<char*>("Other"));
+    EXPECT_EQ(gui->mode, Normal);
+}
+
+TEST_F(EditorTest, RenamingFromTheNameField) {
+    fx->setProgram(2);
+    host.clearRequests();
+    gui->setUIParameter(cegui::kName, 0.0f); // unchanged text: nothing sent
+    EXPECT_EQ(host.countRequests(audioMasterUpdateDisplay), 0u);
+    EXPECT_EQ(name(2), "1 Cathedral 1");
+
+    click(495 + 100, 12);
+    ASSERT_TRUE(gui->isEditing());
+    offscreen::pressKey(frame(), kVKeyEnd);
+    for (int i = 0; i < 20; ++i)
+        offscreen::pressKey(frame(), kVKeyBack);
+    offscreen::typeText(frame(), "Big Room");
+    offscreen::pressKey(frame(), kVKeyReturn);
+    gui->idle();
+    EXPECT_EQ(name(2), "1 Big Room");
+    EXPECT_EQ(entry(2), "1 Big Room");
+    EXPECT_EQ(nameField(), "Big Room");
+    EXPECT_EQ(slots()[0], 2);
+}
+
+TEST_F(EditorTest, HostRenamingMovesTheSlot) {
+    fx->setProgram(2); // slot 1
+    fx->setProgramName(const_cast<char*>("4 Organ"));
+    EXPECT_EQ(name(2), "4 Organ");
+    EXPECT_EQ(slots()[3], 2);
+    EXPECT_EQ(slots()[0], -1);
+    EXPECT_EQ(name(40), "  Room 1 Jazz Club");
+    EXPECT_EQ(entry(40), "  Room 1 Jazz Club");
+    EXPECT_EQ(entry(2), "4 Organ");
+    EXPECT_EQ(nameField(), "Organ");
+    EXPECT_EQ(gui->favourites->selected.load(), 4);
+}
+
+TEST_F(EditorTest, LaterProgramWithTheSameDigitHoldsTheSlot) {
+    {
+        auto lock = fx->lockState();
+        std::memcpy((*fx->programs)[70].name, "2 Twin", 7);
+    }
+    fx->setProgram(0);
+    EXPECT_EQ(slots()[1], 70);
+}
+
+class FileMenuTest : public EditorTest, public ::testing::WithParamInterface<intptr_t> {
+  protected:
+    intptr_t fileSelectorAnswer() override { return GetParam(); }
+};
+
+TEST_P(FileMenuTest, RestoreFactoryPresetsFromItsEntry) {
+    const bool selector = GetParam() != 0;
+    ASSERT_EQ(fx->hostCanFileSelect, selector);
+    const int entries = selector ? 10 : 4;
+    EXPECT_EQ(gui->fileMenu->getNbEntries(), entries);
+    char text[COptionMenu::kMaxEntryText];
+    gui->fileMenu->getEntry(entries - 1, text);
+    EXPECT_STREQ(text, "Restore Factory Presets");
+
+    fx->setProgram(2);
+    fx->setProgramName(const_cast<char*>("7 Mine"));
+    fx->setProgram(5);
+    ASSERT_EQ(slots()[6], 2);
+    click(kFileX, kButtonY);
+    ASSERT_TRUE(offscreen::popupOpen(frame()));
+    ASSERT_TRUE(offscreen::choosePopupEntry(frame(), entries - 1));
+    gui->idle();
+    EXPECT_EQ(name(2), "1 Cathedral 1");
+    EXPECT_EQ(entry(2), "1 Cathedral 1");
+    EXPECT_EQ(fx->getProgram(), 0);
+    EXPECT_EQ(slots(), kFactorySlots);
+    // Separators do nothing.
+    host.clearRequests();
+    gui->setUIParameter(cegui::kFile, 2.0f);
+    EXPECT_TRUE(host.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFileSelector, FileMenuTest, ::testing::Values(0, 1));
+
+TEST_F(EditorTest, BankSaveAndLoadThroughTheFileSelector) {
+    const std::string path = configDir + "/mine.fxb";
+    host.setFileSelector([&](VstFileSelect* select) {
+        std::snprintf(select->returnPath, select->sizeReturnPath, "%s", path.c_str());
+        return true;
+    });
+    fx->setProgram(20);
+    fx->setProgramName(const_cast<char*>("6 Saved"));
+    gui->setUIParameter(cegui::kFile, 0.0f); // Save Preset Bank...
+    ASSERT_TRUE(std::ifstream(path).good());
+    gui->setUIParameter(cegui::kFile, 9.0f); // Restore Factory Presets
+    EXPECT_EQ(name(20), "  FX Prefader Vocoder");
+    gui->setUIParameter(cegui::kFile, 1.0f); // Load Preset Bank...
+    EXPECT_EQ(name(20), "6 Saved");
+    EXPECT_EQ(entry(20), "6 Saved");
+    EXPECT_EQ(slots()[5], 20);
+}
+
+TEST_F(EditorTest, FailedBankLoadLeavesTheBarMatchingThePrograms) {
+    const std::string path = configDir + "/broken.fxb";
+    host.setFileSelector([&](VstFileSelect* select) {
+        std::snprintf(select->returnPath, select->sizeReturnPath, "%s", path.c_str());
+        return true;
+    });
+    fx->setProgram(2);
+    fx->setProgramName(const_cast<char*>("5 Moved")); // slot 5 now program 2
+    gui->setUIParameter(cegui::kFile, 0.0f);
+    // Spoil the file after its first few programs, then restore and reload.
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(f.good());
+        f.seekp(0, std::ios::end);
+        const auto size = static_cast<long>(f.tellp());
+        ASSERT_GT(size, 4000);
+        f.seekp(4000);
+        const char junk[64] = "not a program at all, just some bytes in the middle of it";
+        f.write(junk, sizeof junk);
+    }
+    gui->setUIParameter(cegui::kFile, 9.0f);
+    gui->setUIParameter(cegui::kFile, 1.0f); // fails somewhere
+    for (int k = 0; k < 8; ++k) {
+        const int p = slots()[k];
+        if (p != -1) {
+            EXPECT_EQ(name(p)[0], char('1' + k)) << "slot " << k + 1;
+        }
+    }
+    for (int p = 0; p < 128; ++p)
+        EXPECT_EQ(entry(p), name(p)) << p;
+    EXPECT_EQ(gui->programSelector->shownProgram.load(), fx->getProgram());
+}
+
+TEST_F(EditorTest, AnnouncementsFromAnotherThreadApplyAtIdle) {
+    std::thread host([&] {
+        fx->setProgram(49);
+        fx->setProgramName(const_cast<char*>("Renamed"));
+    });
+    host.join();
+    EXPECT_EQ(gui->programSelector->shownProgram.load(), 0); // not yet: idle does it
+    gui->idle();
+    EXPECT_EQ(gui->programSelector->shownProgram.load(), 49);
+    // A name without a digit takes program 49 off slot 5.
+    EXPECT_EQ(entry(49), "  Renamed");
+    EXPECT_EQ(nameField(), "Renamed");
+    EXPECT_EQ(gui->favourites->selected.load(), 0);
+    EXPECT_EQ(slots()[4], -1);
+    EXPECT_FLOAT_EQ(gui->knobs[0]->getValue(), fx->getParameter(0));
+}
+
+} // namespace
