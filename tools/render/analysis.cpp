@@ -1,0 +1,325 @@
+#include "tools/render/analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace k27::analysis {
+
+namespace {
+
+constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+
+// Backward integral with a constant added for the energy after the last sample.
+std::vector<float> decayCurve(const float* x, size_t n, double tailEnergy) {
+    std::vector<float> edc(n);
+    if (n == 0) return edc;
+    std::vector<double> e(n);
+    double sum = tailEnergy;
+    for (size_t i = n; i-- > 0;) {
+        sum += double(x[i]) * double(x[i]);
+        e[i] = sum;
+    }
+    const double total = e[0];
+    for (size_t i = 0; i < n; ++i)
+        edc[i] = total > 0.0 && e[i] > 0.0 ? float(10.0 * std::log10(e[i] / total))
+                                           : -std::numeric_limits<float>::infinity();
+    return edc;
+}
+
+// Mean power per sample over the last 50 ms, moved from the window's centre to the end
+// along the fitted decay.
+double finalPower(const float* x, size_t n, double sampleRate, double slopeDbPerSec) {
+    const size_t w = std::max<size_t>(1, std::min(n, size_t(0.05 * sampleRate)));
+    double sum = 0.0;
+    for (size_t i = n - w; i < n; ++i)
+        sum += double(x[i]) * double(x[i]);
+    const double halfWindowSec = 0.5 * double(w) / sampleRate;
+    return sum / double(w) * std::pow(10.0, slopeDbPerSec * halfWindowSec / 10.0);
+}
+
+// The smallest finite value the curve reaches.
+double curveFloor(const std::vector<float>& edcDb) {
+    double floor = 0.0;
+    for (float v : edcDb)
+        if (std::isfinite(v)) floor = std::min(floor, double(v));
+    return floor;
+}
+
+// Biquad in transposed direct form II, double precision throughout: the 125 Hz band at
+// 96 kHz has poles close to 1.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double s1 = 0.0, s2 = 0.0;
+    double run(double x) {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// Bilinear-transform second-order sections (pre-warped at the corner).
+Biquad lowPass(double fs, double fc, double q) {
+    const double w = 2.0 * M_PI * fc / fs;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    return {(1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0,
+            (1.0 - alpha) / a0};
+}
+Biquad highPass(double fs, double fc, double q) {
+    const double w = 2.0 * M_PI * fc / fs;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    return {(1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0,
+            (1.0 - alpha) / a0};
+}
+
+// The two section Qs of a 4th-order Butterworth response.
+constexpr double kButterworthQ1 = 0.54119610014619698;
+constexpr double kButterworthQ2 = 1.3065629648763766;
+
+} // namespace
+
+double toDb(double linear) {
+    return linear > 0.0 ? 20.0 * std::log10(linear) : kNegInf;
+}
+
+std::vector<float> energyDecayCurve(const float* x, size_t n) {
+    return decayCurve(x, n, 0.0);
+}
+
+DecayFit fitDecay(const std::vector<float>& edcDb, double sampleRate, double fromDb, double toDb) {
+    DecayFit fit;
+    fit.fromDb = fromDb;
+    fit.toDb = toDb;
+    const size_t n = edcDb.size();
+    size_t first = n, last = n;
+    for (size_t i = 0; i < n; ++i) {
+        if (first == n && edcDb[i] <= fromDb) first = i;
+        if (edcDb[i] <= toDb) {
+            last = i;
+            break;
+        }
+    }
+    if (first >= n || last >= n || last <= first + 1) return fit;
+    // Least squares of level (dB) over time (s), centred for accuracy.
+    const double count = double(last - first + 1);
+    const double tMean = (double(first) + double(last)) / 2.0 / sampleRate;
+    double yMean = 0.0;
+    for (size_t i = first; i <= last; ++i)
+        yMean += edcDb[i];
+    yMean /= count;
+    double sxy = 0.0, sxx = 0.0;
+    for (size_t i = first; i <= last; ++i) {
+        const double dt = double(i) / sampleRate - tMean;
+        sxy += dt * (edcDb[i] - yMean);
+        sxx += dt * dt;
+    }
+    if (sxx <= 0.0) return fit;
+    fit.slope = sxy / sxx;
+    if (!(fit.slope < 0.0)) return fit;
+    fit.intercept = yMean - fit.slope * tMean;
+    fit.rt60 = -60.0 / fit.slope;
+    fit.valid = true;
+    return fit;
+}
+
+DecayFit measureDecay(const float* x, size_t n, double sampleRate, std::vector<float>* edcOut) {
+    std::vector<float> edc = decayCurve(x, n, 0.0);
+    DecayFit fit = fitDecay(edc, sampleRate, -5.0, -35.0);
+    if (!fit.valid) fit = fitDecay(edc, sampleRate, -5.0, -25.0);
+    for (int pass = 0; pass < 2 && fit.valid; ++pass) {
+        // Energy after the end of a signal still decaying at the fitted rate: p(T) * tau,
+        // tau = 10 / (ln 10 * |slope|) seconds for the power's e-folding time.
+        const double tauSamples = 10.0 / (std::log(10.0) * -fit.slope) * sampleRate;
+        const double tail = finalPower(x, n, sampleRate, fit.slope) * tauSamples;
+        edc = decayCurve(x, n, tail);
+        DecayFit next = fitDecay(edc, sampleRate, -5.0, -35.0);
+        if (!next.valid) next = fitDecay(edc, sampleRate, -5.0, -25.0);
+        if (!next.valid) break;
+        fit = next;
+    }
+    // The compensated curve levels off at the estimated remainder: demand 5 dB of real data
+    // beyond the end of the evaluation range.
+    const double floor = curveFloor(edc);
+    if (fit.valid && fit.toDb == -35.0 && floor > -40.0) {
+        fit = fitDecay(edc, sampleRate, -5.0, -25.0);
+        if (fit.valid) fit.method = "T20";
+    }
+    if (fit.valid && fit.toDb == -25.0) {
+        fit.method = "T20";
+        if (floor > -30.0) fit.valid = false;
+    }
+    if (edcOut) *edcOut = std::move(edc);
+    return fit;
+}
+
+long firstArrival(const float* x, size_t n, double thresholdDb) {
+    float peak = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    if (peak <= 0.0f) return -1;
+    const double threshold = double(peak) * std::pow(10.0, thresholdDb / 20.0);
+    for (size_t i = 0; i < n; ++i)
+        if (std::fabs(x[i]) >= threshold) return long(i);
+    return -1;
+}
+
+bool octaveBand(const float* x, size_t n, double sampleRate, double centreHz,
+                std::vector<float>& out) {
+    const double low = centreHz / std::sqrt(2.0);
+    const double high = centreHz * std::sqrt(2.0);
+    if (high >= 0.5 * sampleRate) return false;
+    Biquad sections[4] = {
+        highPass(sampleRate, low, kButterworthQ1), highPass(sampleRate, low, kButterworthQ2),
+        lowPass(sampleRate, high, kButterworthQ1), lowPass(sampleRate, high, kButterworthQ2)};
+    out.assign(n, 0.0f);
+    for (size_t i = n; i-- > 0;) {
+        double v = x[i];
+        for (Biquad& s : sections)
+            v = s.run(v);
+        out[i] = float(v);
+    }
+    return true;
+}
+
+Levels measureLevels(const float* x, size_t n) {
+    Levels l;
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        l.peak = std::max(l.peak, double(std::fabs(x[i])));
+        sum += double(x[i]) * double(x[i]);
+    }
+    l.rms = n ? std::sqrt(sum / double(n)) : 0.0;
+    return l;
+}
+
+double correlation(const float* a, const float* b, size_t n) {
+    if (n == 0) return 0.0;
+    double ma = 0.0, mb = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(n);
+    mb /= double(n);
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double da = a[i] - ma, db = b[i] - mb;
+        sab += da * db;
+        saa += da * da;
+        sbb += db * db;
+    }
+    if (saa <= 0.0 || sbb <= 0.0) return 0.0;
+    return sab / std::sqrt(saa * sbb);
+}
+
+ResponseAnalysis analyzeResponse(const float* left, const float* right, size_t frames,
+                                 double sampleRate, size_t decayStart, size_t onsetReference) {
+    ResponseAnalysis a;
+    a.sampleRate = sampleRate;
+    a.frames = frames;
+    a.decayStart = std::min(decayStart, frames);
+    onsetReference = std::min(onsetReference, frames);
+    const float* input[2] = {left, right};
+    long earliestOnset = -1;
+    std::vector<float> band;
+    for (int c = 0; c < 2; ++c) {
+        ChannelAnalysis& ch = a.channels[c];
+        ch.levels = measureLevels(input[c], frames);
+        const long onset = firstArrival(input[c] + onsetReference, frames - onsetReference);
+        if (onset >= 0) {
+            ch.firstArrival = double(onset) / sampleRate;
+            if (earliestOnset < 0 || onset < earliestOnset) earliestOnset = onset;
+        }
+        const float* seg = input[c] + a.decayStart;
+        const size_t segLen = frames - a.decayStart;
+        ch.decay = measureDecay(seg, segLen, sampleRate, &ch.edcDb);
+        for (int b = 0; b < kBandCount; ++b) {
+            if (octaveBand(seg, segLen, sampleRate, kBandCentres[b], band))
+                ch.bands[b] = measureDecay(band.data(), band.size(), sampleRate, nullptr);
+        }
+    }
+    // The late tail: 80 ms after the first arrival (the usual early/late boundary), and never
+    // before the input has stopped.
+    size_t tail = a.decayStart;
+    if (earliestOnset >= 0)
+        tail = std::max(tail, onsetReference + size_t(earliestOnset) + size_t(0.08 * sampleRate));
+    tail = std::min(tail, frames);
+    a.tailStart = double(tail) / sampleRate;
+    a.tailCorrelation = correlation(left + tail, right + tail, frames - tail);
+    return a;
+}
+
+namespace {
+
+std::string dbText(double linear, const char* unit) {
+    char buf[32];
+    if (linear <= 0.0)
+        std::snprintf(buf, sizeof buf, "-inf %s", unit);
+    else
+        std::snprintf(buf, sizeof buf, "%.1f %s", toDb(linear), unit);
+    return buf;
+}
+
+std::string decayText(const DecayFit& f) {
+    char buf[32];
+    if (!f.valid) return "n/a";
+    if (f.rt60 < 10.0)
+        std::snprintf(buf, sizeof buf, "%.2f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");
+    else
+        std::snprintf(buf, sizeof buf, "%.1f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");
+    return buf;
+}
+
+std::string msText(double seconds) {
+    char buf[32];
+    if (seconds < 0.0) return "n/a";
+    std::snprintf(buf, sizeof buf, "%.1f ms", seconds * 1000.0);
+    return buf;
+}
+
+void row(std::string& out, const char* label, const std::string& l, const std::string& r) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "  %-22s %12s %12s\n", label, l.c_str(), r.c_str());
+    out += buf;
+}
+
+} // namespace
+
+std::string formatReport(const ResponseAnalysis& a) {
+    std::string out;
+    const ChannelAnalysis& l = a.channels[0];
+    const ChannelAnalysis& r = a.channels[1];
+    row(out, "", "Left", "Right");
+    row(out, "Peak", dbText(l.levels.peak, "dBFS"), dbText(r.levels.peak, "dBFS"));
+    row(out, "RMS", dbText(l.levels.rms, "dBFS"), dbText(r.levels.rms, "dBFS"));
+    row(out, "First arrival", msText(l.firstArrival), msText(r.firstArrival));
+    row(out, "RT60 (T30)", decayText(l.decay), decayText(r.decay));
+    out += "  RT60 per octave band:\n";
+    for (int b = 0; b < kBandCount; ++b) {
+        char label[32];
+        if (kBandCentres[b] >= 1000.0)
+            std::snprintf(label, sizeof label, "  %g kHz", kBandCentres[b] / 1000.0);
+        else
+            std::snprintf(label, sizeof label, "  %g Hz", kBandCentres[b]);
+        row(out, label, decayText(l.bands[b]), decayText(r.bands[b]));
+    }
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "  %-22s %12.3f   (from %.0f ms on)\n", "Tail correlation L/R",
+                  a.tailCorrelation, a.tailStart * 1000.0);
+    out += buf;
+    bool t20 = l.decay.valid && l.decay.toDb == -25.0;
+    t20 = t20 || (r.decay.valid && r.decay.toDb == -25.0);
+    for (int b = 0; b < kBandCount; ++b)
+        t20 = t20 || (l.bands[b].valid && l.bands[b].toDb == -25.0) ||
+              (r.bands[b].valid && r.bands[b].toDb == -25.0);
+    if (t20) out += "  * T20: the decay did not reach -40 dB before the end, fitted -5..-25 dB\n";
+    return out;
+}
+
+} // namespace k27::analysis

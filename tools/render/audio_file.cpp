@@ -1,0 +1,260 @@
+#include "tools/render/audio_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace k27::render {
+
+const char* sampleFormatName(SampleFormat f) {
+    switch (f) {
+    case SampleFormat::Pcm16:
+        return "16-bit";
+    case SampleFormat::Pcm24:
+        return "24-bit";
+    case SampleFormat::Pcm32:
+        return "32-bit";
+    case SampleFormat::Float:
+        return "float";
+    }
+    return "?";
+}
+
+const char* containerName(int container) {
+    switch (container & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+        return "WAV";
+    case SF_FORMAT_AIFF:
+        return "AIFF";
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    default:
+        return "audio";
+    }
+}
+
+int containerFromExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+    const std::string ext = path.substr(dot + 1);
+    if (strcasecmp(ext.c_str(), "wav") == 0) return SF_FORMAT_WAV;
+    if (strcasecmp(ext.c_str(), "aif") == 0 || strcasecmp(ext.c_str(), "aiff") == 0 ||
+        strcasecmp(ext.c_str(), "aifc") == 0)
+        return SF_FORMAT_AIFF;
+    if (strcasecmp(ext.c_str(), "flac") == 0) return SF_FORMAT_FLAC;
+    return 0;
+}
+
+bool sampleFormatOf(int sfSubtype, SampleFormat& out) {
+    switch (sfSubtype & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        out = SampleFormat::Pcm16;
+        return true;
+    case SF_FORMAT_PCM_24:
+        out = SampleFormat::Pcm24;
+        return true;
+    case SF_FORMAT_PCM_32:
+        out = SampleFormat::Pcm32;
+        return true;
+    case SF_FORMAT_FLOAT:
+        out = SampleFormat::Float;
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+int subtypeOf(SampleFormat f) {
+    switch (f) {
+    case SampleFormat::Pcm16:
+        return SF_FORMAT_PCM_16;
+    case SampleFormat::Pcm24:
+        return SF_FORMAT_PCM_24;
+    case SampleFormat::Pcm32:
+        return SF_FORMAT_PCM_32;
+    case SampleFormat::Float:
+        return SF_FORMAT_FLOAT;
+    }
+    return SF_FORMAT_FLOAT;
+}
+
+bool writableContainer(int container) {
+    return container == SF_FORMAT_WAV || container == SF_FORMAT_AIFF || container == SF_FORMAT_FLAC;
+}
+
+} // namespace
+
+bool chooseOutputFormat(const std::string& outputPath, int inputFormat,
+                        const SampleFormat* requested, OutputFormat& out, std::string& error) {
+    const int inputContainer = inputFormat & SF_FORMAT_TYPEMASK;
+    int container = containerFromExtension(outputPath);
+    if (container == 0) container = writableContainer(inputContainer) ? inputContainer : 0;
+    if (container == 0) container = SF_FORMAT_WAV;
+    out.container = container;
+
+    if (requested) {
+        if (container == SF_FORMAT_FLAC && *requested == SampleFormat::Float) {
+            error = "FLAC cannot hold float samples; use --format 24 or --format 16";
+            return false;
+        }
+        out.sample = *requested;
+        return true;
+    }
+    SampleFormat fromInput;
+    if (inputFormat != 0 && sampleFormatOf(inputFormat, fromInput))
+        out.sample = fromInput;
+    else if (inputFormat != 0 && ((inputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_S8 ||
+                                  (inputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8))
+        out.sample = SampleFormat::Pcm16;
+    else
+        out.sample = SampleFormat::Float;
+    if (container == SF_FORMAT_FLAC &&
+        (out.sample == SampleFormat::Float || out.sample == SampleFormat::Pcm32))
+        out.sample = SampleFormat::Pcm24;
+    return true;
+}
+
+AudioReader::~AudioReader() {
+    if (file_) sf_close(file_);
+}
+
+bool AudioReader::open(const std::string& path, std::string& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "is a folder, not an audio file";
+        return false;
+    }
+    if (st.st_size == 0) {
+        error = "is empty (0 bytes)";
+        return false;
+    }
+    info_ = SF_INFO{};
+    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (!file_) {
+        const int code = sf_error(nullptr);
+        if (code == SF_ERR_UNRECOGNISED_FORMAT)
+            error = "is not an audio file that can be read (WAV, AIFF, FLAC, ...)";
+        else if (code == SF_ERR_SYSTEM)
+            error = sf_strerror(nullptr);
+        else
+            error = std::string("is not a readable audio file: ") + sf_strerror(nullptr);
+        return false;
+    }
+    if (info_.channels > 2) {
+        error = "has " + std::to_string(info_.channels) +
+                " channels; only mono and stereo files can be rendered";
+        return false;
+    }
+    if (info_.channels < 1 || info_.samplerate <= 0) {
+        error = "has no usable channel or sample rate";
+        return false;
+    }
+    if (info_.frames <= 0) {
+        error = "contains no audio frames";
+        return false;
+    }
+    return true;
+}
+
+int64_t AudioReader::read(float* left, float* right, int64_t n) {
+    const int ch = info_.channels;
+    interleaved_.resize(size_t(n) * size_t(ch));
+    const sf_count_t got = sf_readf_float(file_, interleaved_.data(), n);
+    if (got < 0 || (got < n && sf_error(file_) != SF_ERR_NO_ERROR)) failed_ = true;
+    const int64_t frames = std::max<sf_count_t>(got, 0);
+    if (ch == 1) {
+        std::memcpy(left, interleaved_.data(), size_t(frames) * sizeof(float));
+        std::memcpy(right, interleaved_.data(), size_t(frames) * sizeof(float));
+    } else {
+        const float* p = interleaved_.data();
+        for (int64_t i = 0; i < frames; ++i) {
+            left[i] = p[2 * i];
+            right[i] = p[2 * i + 1];
+        }
+    }
+    return frames;
+}
+
+std::string AudioReader::errorText() const {
+    return sf_strerror(file_);
+}
+
+AudioWriter::~AudioWriter() {
+    discard();
+}
+
+bool AudioWriter::open(const std::string& path, const OutputFormat& format, int rate,
+                       std::string& error, int channels) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels_ = channels;
+    info.format = format.container | subtypeOf(format.sample);
+    if (!sf_format_check(&info)) {
+        error = std::string(containerName(format.container)) + " cannot hold " +
+                sampleFormatName(format.sample) + " samples at " + std::to_string(rate) + " Hz";
+        return false;
+    }
+    if (!file_.create(path, error)) return false;
+    sf_ = sf_open_fd(file_.fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!sf_) {
+        error = std::string("cannot start the file: ") + sf_strerror(nullptr);
+        file_.discard();
+        return false;
+    }
+    // Overs in integer files clip at full scale instead of wrapping round.
+    sf_command(sf_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return true;
+}
+
+bool AudioWriter::write(const float* left, const float* right, int64_t n, std::string& error) {
+    const float* p = left;
+    if (channels_ == 2) {
+        interleaved_.resize(size_t(n) * 2);
+        float* q = interleaved_.data();
+        for (int64_t i = 0; i < n; ++i) {
+            q[2 * i] = left[i];
+            q[2 * i + 1] = right[i];
+        }
+        p = q;
+    }
+    if (sf_writef_float(sf_, p, n) != n) {
+        error = std::string("cannot write: ") + sf_strerror(sf_);
+        return false;
+    }
+    return true;
+}
+
+bool AudioWriter::commit(std::string& error) {
+    if (!sf_) {
+        error = "nothing to write";
+        return false;
+    }
+    sf_write_sync(sf_);
+    const int code = sf_close(sf_);
+    sf_ = nullptr;
+    if (code != 0) {
+        error = std::string("cannot finish the file: ") + sf_error_number(code);
+        file_.discard();
+        return false;
+    }
+    return file_.commit(error);
+}
+
+void AudioWriter::discard() {
+    if (sf_) {
+        sf_close(sf_);
+        sf_ = nullptr;
+    }
+    file_.discard();
+}
+
+} // namespace k27::render

@@ -1,0 +1,79 @@
+// Audio files through libsndfile: reading any file it knows as planar stereo, writing WAV, AIFF
+// or FLAC atomically.
+#pragma once
+
+#include "tools/render/atomic_file.h"
+
+#include <cstdint>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace k27::render {
+
+enum class SampleFormat { Pcm16, Pcm24, Pcm32, Float };
+
+const char* sampleFormatName(SampleFormat f); // "16-bit", "24-bit", "32-bit", "float"
+const char* containerName(int container);     // "WAV", "AIFF", "FLAC", ...
+
+struct OutputFormat {
+    int container = SF_FORMAT_WAV; // SF_FORMAT_WAV, SF_FORMAT_AIFF or SF_FORMAT_FLAC
+    SampleFormat sample = SampleFormat::Float;
+};
+
+// The container that a file name's extension asks for (.wav, .aif/.aiff/.aifc, .flac), or 0.
+int containerFromExtension(const std::string& path);
+
+// The sample format of a libsndfile subtype when we can write it unchanged, else false.
+bool sampleFormatOf(int sfSubtype, SampleFormat& out);
+
+// Chooses the output format: the container from the output's extension, else the input's when
+// we write it, else WAV; the sample format from `requested` when given, else the input's when we
+// write it, else float (24-bit for FLAC, which has no float). FLAC holds at most 24 bits, so a
+// 32-bit integer input becomes 24-bit there. False with a message when the combination cannot
+// be written (float in FLAC).
+bool chooseOutputFormat(const std::string& outputPath, int inputFormat /* 0: none */,
+                        const SampleFormat* requested, OutputFormat& out, std::string& error);
+
+class AudioReader {
+  public:
+    ~AudioReader();
+    // Opens and checks the file: audio that libsndfile reads, 1 or 2 channels, at least one
+    // frame. error is the cause without the path.
+    bool open(const std::string& path, std::string& error);
+    int64_t frames() const { return info_.frames; }
+    int channels() const { return info_.channels; }
+    int rate() const { return info_.samplerate; }
+    int format() const { return info_.format; }
+    // Reads up to n frames into the two planar buffers (a mono file fills both); returns the
+    // frames read, fewer only at the end of the file or on a read error (see failed()).
+    int64_t read(float* left, float* right, int64_t n);
+    bool failed() const { return failed_; }
+    std::string errorText() const;
+
+  private:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    std::vector<float> interleaved_;
+    bool failed_ = false;
+};
+
+class AudioWriter {
+  public:
+    ~AudioWriter();
+    // Output of 1 or 2 channels at `rate` into a temporary file beside path.
+    bool open(const std::string& path, const OutputFormat& format, int rate, std::string& error,
+              int channels = 2);
+    // Integer formats clip at full scale rather than wrap around. right is unused for mono.
+    bool write(const float* left, const float* right, int64_t n, std::string& error);
+    bool commit(std::string& error);
+    void discard();
+
+  private:
+    AtomicFile file_;
+    SNDFILE* sf_ = nullptr;
+    int channels_ = 2;
+    std::vector<float> interleaved_;
+};
+
+} // namespace k27::render
