@@ -174,8 +174,9 @@ TEST_F(ModuleTest, HostQuirkSequences) {
     }
 }
 
-// First arrival of the wet signal, in frames, for an impulse at the given rate, with the
-// engine rebuilt the way hosts announce a rate: effSetSampleRate while suspended, then resume.
+// First arrival of the wet signal, in frames, for an impulse at the given rate (after the
+// delays have settled), with the engine rebuilt the way hosts announce a rate: effSetSampleRate
+// while suspended, then resume.
 int firstArrival(float rate) {
     k27::TestHost host;
     if (!host.load(kModule)) return -1;
@@ -187,6 +188,9 @@ int firstArrival(float rate) {
     host.resume();
     host.startProcess();
     Stereo in(512), out(512);
+    // Delay changes glide over 100 ms: let the glide end on silence first.
+    for (int frames = 0; frames < rate * 0.3f; frames += 512)
+        host.processReplacing(in.data(), out.data(), 512);
     in.left[0] = in.right[0] = 1.0f;
     for (int block = 0; block < 200; ++block) {
         host.processReplacing(in.data(), out.data(), 512);
