@@ -1,11 +1,21 @@
 // The audio path.
 //
-// The left and right chains are computed side by side in the two low lanes of
-// SSE registers: every lane performs exactly the single-precision operations of
-// the frame-by-frame formulas, in the same order, so the samples are identical
-// to a plain scalar loop. Coefficients, gains, indices and filter states live
-// in locals for the whole block and go back into the engine's fields at its
-// end; parameter changes land between blocks (the owner serialises them).
+// Speed comes from layout, not from different arithmetic: every SSE lane
+// performs exactly the single-precision operations of the frame-by-frame
+// formulas, in the same order, so the samples are identical to a plain scalar
+// loop over the engine's fields (the tests hold a copy of that loop).
+//
+// - The left and right chains run side by side in lanes 0 and 1.
+// - Within a frame only the allpass outputs form a chain; the reads of the
+//   delayed samples and the shelves inside the allpass loops depend on nothing
+//   computed later in the frame, so they are done four lanes at a time after
+//   all writes: early diffusers 0..3, then 4, 5 with late 0, 1, then late 2..5,
+//   and the loop shelves together with the output equaliser.
+// - The lines of a group (pre-delays, early diffusers, late lines) share their
+//   length and always advance together, so each group keeps one write index.
+// - Coefficients, gains and filter states live in locals for the whole block
+//   and go back into the engine's fields at its end; parameter changes land
+//   between blocks (the owner serialises them with process()).
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -15,15 +25,15 @@
 namespace {
 
 using V = __m128;
+using VI = __m128i;
 
 inline V pairOf(float l, float r) {
     return _mm_setr_ps(l, r, 0.0f, 0.0f);
 }
-inline float lane0(V v) {
-    return _mm_cvtss_f32(v);
-}
-inline float lane1(V v) {
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+inline float lane(V v, int i) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[i];
 }
 inline V add(V a, V b) {
     return _mm_add_ps(a, b);
@@ -34,152 +44,97 @@ inline V sub(V a, V b) {
 inline V mul(V a, V b) {
     return _mm_mul_ps(a, b);
 }
+inline V high(V v) {
+    return _mm_movehl_ps(v, v);
+} // lanes 2, 3 moved to 0, 1
+inline V lows(V a, V b) {
+    return _mm_movelh_ps(a, b);
+} // a0 a1 b0 b1
 
-const V kOffset = _mm_set1_ps(kDenormalOffset);
-
-// Two ShelfFilters (left, right) in lanes 0 and 1.
-struct ShelfPair {
+// Up to four ShelfFilters, one per lane.
+struct ShelfLanes {
     V b0, b1, a1, x1, y1;
 
-    void load(const ShelfFilter& l, const ShelfFilter& r) {
-        b0 = pairOf(l.b0, r.b0);
-        b1 = pairOf(l.b1, r.b1);
-        a1 = pairOf(l.a1, r.a1);
-        x1 = pairOf(l.x1, r.x1);
-        y1 = pairOf(l.y1, r.y1);
+    void load(ShelfFilter* const (&f)[4]) {
+        b0 = _mm_setr_ps(f[0]->b0, f[1]->b0, f[2]->b0, f[3]->b0);
+        b1 = _mm_setr_ps(f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1);
+        a1 = _mm_setr_ps(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1);
+        x1 = _mm_setr_ps(f[0]->x1, f[1]->x1, f[2]->x1, f[3]->x1);
+        y1 = _mm_setr_ps(f[0]->y1, f[1]->y1, f[2]->y1, f[3]->y1);
     }
-    void save(ShelfFilter& l, ShelfFilter& r) const {
-        l.x1 = lane0(x1);
-        r.x1 = lane1(x1);
-        l.y1 = lane0(y1);
-        r.y1 = lane1(y1);
+    void save(ShelfFilter* const (&f)[4], int count) const {
+        for (int i = 0; i < count; ++i) {
+            f[i]->x1 = lane(x1, i);
+            f[i]->y1 = lane(y1, i);
+        }
     }
     V tick(V x) {
         const V y = sub(add(mul(b0, x), mul(b1, x1)), mul(a1, y1));
-        x1 = add(x, kOffset);
-        y1 = add(y, kOffset);
+        x1 = add(x, _mm_set1_ps(kDenormalOffset));
+        y1 = add(y, _mm_set1_ps(kDenormalOffset));
         return y;
     }
 };
 
-// Two DelayLines (left, right) side by side.
-struct LinePair {
-    float* buf[2];
-    int32_t len[2];
-    int32_t w[2];
-    int32_t d[2];
-    V g, loop, frac;
-    ShelfPair hi, lo;
+// Stores lanes 0 and 1 at the write position of a left and a right buffer.
+inline void writePair(float* left, float* right, int32_t w, V v) {
+    _mm_store_ss(left + w, v);
+    _mm_store_ss(right + w, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
 
-    void load(const DelayLine& l, const DelayLine& r) {
-        const DelayLine* lines[2] = {&l, &r};
-        for (int c = 0; c < 2; ++c) {
-            buf[c] = lines[c]->buffer;
-            len[c] = lines[c]->length;
-            w[c] = lines[c]->writeIndex;
-            d[c] = lines[c]->delayInt;
+// Read positions w - delayInt brought into [0, length).
+inline VI readIndex(VI w, VI delayInt, VI length) {
+    const VI r = _mm_sub_epi32(w, delayInt);
+    return _mm_add_epi32(r, _mm_and_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), length));
+}
+
+// Hermite4 of four lines at once: their taps r+1, r, r-1, r-2 and fractions.
+inline V hermite4(float* const* buf, VI readPos, VI length, V u) {
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<VI*>(r), readPos);
+    // Rows hold one line's taps oldest first: r-2, r-1, r, r+1.
+    V t0, t1, t2, t3;
+    const VI inside =
+        _mm_and_si128(_mm_cmpgt_epi32(readPos, _mm_set1_epi32(1)),
+                      _mm_cmpgt_epi32(_mm_sub_epi32(length, _mm_set1_epi32(1)), readPos));
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xf) {
+        t0 = _mm_loadu_ps(buf[0] + r[0] - 2);
+        t1 = _mm_loadu_ps(buf[1] + r[1] - 2);
+        t2 = _mm_loadu_ps(buf[2] + r[2] - 2);
+        t3 = _mm_loadu_ps(buf[3] + r[3] - 2);
+    } else {
+        alignas(16) int32_t n[4];
+        _mm_store_si128(reinterpret_cast<VI*>(n), length);
+        V* rows[4] = {&t0, &t1, &t2, &t3};
+        for (int i = 0; i < 4; ++i) {
+            const float* b = buf[i];
+            const int32_t p = r[i];
+            const int32_t pn = p + 1 >= n[i] ? p + 1 - n[i] : p + 1;
+            const int32_t po = p - 1 < 0 ? p - 1 + n[i] : p - 1;
+            const int32_t po2 = p - 2 < 0 ? p - 2 + n[i] : p - 2;
+            *rows[i] = _mm_setr_ps(b[po2], b[po], b[p], b[pn]);
         }
-        g = pairOf(l.allpassCoef, r.allpassCoef);
-        loop = pairOf(l.loopState, r.loopState);
-        frac = pairOf(l.delayFrac, r.delayFrac);
-        hi.load(l.highShelf, r.highShelf);
-        lo.load(l.lowShelf, r.lowShelf);
     }
-    void save(DelayLine& l, DelayLine& r, bool withLoop) const {
-        l.writeIndex = w[0];
-        r.writeIndex = w[1];
-        if (withLoop) {
-            l.loopState = lane0(loop);
-            r.loopState = lane1(loop);
-            hi.save(l.highShelf, r.highShelf);
-            lo.save(l.lowShelf, r.lowShelf);
-        }
-    }
-
-    void write(V v) {
-        _mm_store_ss(buf[0] + w[0], v);
-        _mm_store_ss(buf[1] + w[1], _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
-    int32_t readIndex(int c) const {
-        const int32_t r = w[c] - d[c];
-        return r < 0 ? r + len[c] : r;
-    }
-    V readInt() const {
-        return _mm_unpacklo_ps(_mm_load_ss(buf[0] + readIndex(0)),
-                               _mm_load_ss(buf[1] + readIndex(1)));
-    }
-    // The four Hermite taps of one lane: [r-2, r-1, r, r+1] (oldest first).
-    V taps(int c) const {
-        const int32_t r = readIndex(c);
-        const float* b = buf[c];
-        const int32_t n = len[c];
-        if (r >= 2 && r + 1 < n) return _mm_loadu_ps(b + r - 2);
-        const int32_t rn = r + 1 >= n ? r + 1 - n : r + 1;
-        const int32_t ro = r - 1 < 0 ? r - 1 + n : r - 1;
-        const int32_t ro2 = r - 2 < 0 ? r - 2 + n : r - 2;
-        return _mm_setr_ps(b[ro2], b[ro], b[r], b[rn]);
-    }
-    V readHermite() const {
-        const V a = taps(0), b = taps(1);
-        const V lo2 = _mm_unpacklo_ps(a, b); // xo2 L, xo2 R, xo L, xo R
-        const V hi2 = _mm_unpackhi_ps(a, b); // x0 L, x0 R, xn L, xn R
-        const V xo2 = lo2;
-        const V xo = _mm_movehl_ps(lo2, lo2);
-        const V x0 = hi2;
-        const V xn = _mm_movehl_ps(hi2, hi2);
-        const V u = frac;
-        const V c1 = mul(_mm_set1_ps(0.5f), sub(xo, xn));
-        const V c2 = sub(add(sub(xn, mul(_mm_set1_ps(2.5f), x0)), mul(_mm_set1_ps(2.0f), xo)),
-                         mul(_mm_set1_ps(0.5f), xo2));
-        const V c3 = add(mul(_mm_set1_ps(1.5f), sub(x0, xo)), mul(_mm_set1_ps(0.5f), sub(xo2, xn)));
-        return add(mul(add(mul(add(mul(c3, u), c2), u), c1), u), x0);
-    }
-    void advance() {
-        if (++w[0] == len[0]) w[0] = 0;
-        if (++w[1] == len[1]) w[1] = 0;
-    }
-
-    V plain(V x) {
-        write(x);
-        const V s = readInt();
-        advance();
-        return s;
-    }
-    V plainHermite(V x) {
-        write(x);
-        const V s = readHermite();
-        advance();
-        return s;
-    }
-    V allpass(V x) {
-        const V out = sub(loop, mul(g, x));
-        write(add(x, mul(g, out)));
-        const V s = readInt();
-        advance();
-        loop = add(lo.tick(hi.tick(s)), kOffset);
-        return out;
-    }
-    V allpassHermite(V x) {
-        const V out = sub(loop, mul(g, x));
-        write(add(x, mul(g, out)));
-        const V s = readHermite();
-        advance();
-        loop = add(lo.tick(hi.tick(s)), kOffset);
-        return out;
-    }
-};
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    const V xo2 = t0, xo = t1, x0 = t2, xn = t3;
+    const V c1 = mul(_mm_set1_ps(0.5f), sub(xo, xn));
+    const V c2 = sub(add(sub(xn, mul(_mm_set1_ps(2.5f), x0)), mul(_mm_set1_ps(2.0f), xo)),
+                     mul(_mm_set1_ps(0.5f), xo2));
+    const V c3 = add(mul(_mm_set1_ps(1.5f), sub(x0, xo)), mul(_mm_set1_ps(0.5f), sub(xo2, xn)));
+    return add(mul(add(mul(add(mul(c3, u), c2), u), c1), u), x0);
+}
 
 // Modulation phase offset of each late line: the eight multiples of 1/8, the
 // first right line at 0.625.
 const V kLfoOffsetLow = _mm_setr_ps(0.0f, 0.625f, 0.125f, 0.25f);
 const V kLfoOffsetHigh = _mm_setr_ps(0.375f, 0.5f, 0.75f, 0.875f);
 
-// The late lines' delays for four lines at once: the modulation shape, then
+// The delays of four late lines: the modulation shape, then
 // DelayLine::setDelay's conversion, clamp and split.
 struct LateDelays {
     V rate, lengthF, lastF; // per line: sampleRate, length, length - 1
     V now;                  // lateDelayNow
-    __m128i delayInt;
+    VI delayInt;
     V delayFrac;
 
     void load(const DelayLine* lines, const float* lateNow) {
@@ -193,8 +148,18 @@ struct LateDelays {
         delayInt = _mm_setzero_si128();
         delayFrac = _mm_setzero_ps();
     }
-    void update(float phase, V offsets, V depth) {
-        V q = add(_mm_set1_ps(phase), offsets);
+    void save(DelayLine* lines) const {
+        alignas(16) int32_t di[4];
+        alignas(16) float df[4];
+        _mm_store_si128(reinterpret_cast<VI*>(di), delayInt);
+        _mm_store_ps(df, delayFrac);
+        for (int k = 0; k < 4; ++k) {
+            lines[k].delayInt = di[k];
+            lines[k].delayFrac = df[k];
+        }
+    }
+    void update(V phase, V offsets, V depth) {
+        V q = add(phase, offsets);
         const V wrapMask = _mm_cmpgt_ps(q, _mm_set1_ps(0.5f));
         q = sub(q, _mm_and_ps(wrapMask, _mm_set1_ps(1.0f)));
         const V absQ = _mm_andnot_ps(_mm_set1_ps(-0.0f), q);
@@ -211,9 +176,8 @@ struct LateDelays {
 // A NaN or infinity from upstream would circulate in the loop for good: it
 // enters as silence. Finite samples (and -0.0) pass bit for bit.
 inline V finiteOrZero(V x) {
-    const __m128i exponent = _mm_set1_epi32(0x7f800000);
-    const __m128i bits = _mm_castps_si128(x);
-    const __m128i nonFinite = _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent);
+    const VI exponent = _mm_set1_epi32(0x7f800000);
+    const VI nonFinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent);
     return _mm_andnot_ps(_mm_castsi128_ps(nonFinite), x);
 }
 
@@ -258,19 +222,75 @@ void ReverbEngine::process() {
         return;
     }
 
-    LinePair pre, early[3], late[4];
-    pre.load(preDelayL, preDelayR);
-    for (int k = 0; k < 3; ++k)
-        early[k].load(earlyDiffuser[2 * k], earlyDiffuser[2 * k + 1]);
-    for (int k = 0; k < 4; ++k)
-        late[k].load(lateLine[2 * k], lateLine[2 * k + 1]);
-    ShelfPair earlyHigh, earlyLow, loopHigh, loopLow, eqHigh, eqLow;
-    earlyHigh.load(earlyHighShelf[0], earlyHighShelf[1]);
-    earlyLow.load(earlyLowShelf[0], earlyLowShelf[1]);
-    loopHigh.load(loopHighShelf[0], loopHighShelf[1]);
-    loopLow.load(loopLowShelf[0], loopLowShelf[1]);
-    eqHigh.load(eqHighShelf[0], eqHighShelf[1]);
-    eqLow.load(eqLowShelf[0], eqLowShelf[1]);
+    // Buffers and group write positions.
+    float* const pre[2] = {preDelayL.buffer, preDelayR.buffer};
+    float* const ed[6] = {earlyDiffuser[0].buffer, earlyDiffuser[1].buffer,
+                          earlyDiffuser[2].buffer, earlyDiffuser[3].buffer,
+                          earlyDiffuser[4].buffer, earlyDiffuser[5].buffer};
+    float* const ll[8] = {lateLine[0].buffer, lateLine[1].buffer, lateLine[2].buffer,
+                          lateLine[3].buffer, lateLine[4].buffer, lateLine[5].buffer,
+                          lateLine[6].buffer, lateLine[7].buffer};
+    const int32_t lenPre = preDelayL.length, lenEarly = earlyDiffuser[0].length,
+                  lenLate = lateLine[0].length;
+    int32_t wPre = preDelayL.writeIndex, wEarly = earlyDiffuser[0].writeIndex,
+            wLate = lateLine[0].writeIndex;
+    // Integer delays of the short lines: [pre L, pre R, early 0, 1] and [early 2..5].
+    auto shortDelays = [this](VI& a, VI& b) {
+        a = _mm_setr_epi32(preDelayL.delayInt, preDelayR.delayInt, earlyDiffuser[0].delayInt,
+                           earlyDiffuser[1].delayInt);
+        b = _mm_setr_epi32(earlyDiffuser[2].delayInt, earlyDiffuser[3].delayInt,
+                           earlyDiffuser[4].delayInt, earlyDiffuser[5].delayInt);
+    };
+    VI dShortA, dShortB;
+    shortDelays(dShortA, dShortB);
+    const VI lenShortA = _mm_setr_epi32(lenPre, lenPre, lenEarly, lenEarly);
+    const VI lenShortB = _mm_set1_epi32(lenEarly);
+    const VI lenLateV = _mm_set1_epi32(lenLate);
+
+    // Allpass coefficients and loop states, as pairs (left, right).
+    V g[6], loop[6]; // early 0..2, late 0..2
+    for (int k = 0; k < 3; ++k) {
+        g[k] = pairOf(earlyDiffuser[2 * k].allpassCoef, earlyDiffuser[2 * k + 1].allpassCoef);
+        loop[k] = pairOf(earlyDiffuser[2 * k].loopState, earlyDiffuser[2 * k + 1].loopState);
+        g[3 + k] = pairOf(lateLine[2 * k].allpassCoef, lateLine[2 * k + 1].allpassCoef);
+        loop[3 + k] = pairOf(lateLine[2 * k].loopState, lateLine[2 * k + 1].loopState);
+    }
+
+    // Filters by lane group: A early 0..3, B early 4, 5 and late 0, 1, C late
+    // 2..5, D the loop shelves and the output equaliser; E the early shelves.
+    ShelfFilter* const hiA[4] = {&earlyDiffuser[0].highShelf, &earlyDiffuser[1].highShelf,
+                                 &earlyDiffuser[2].highShelf, &earlyDiffuser[3].highShelf};
+    ShelfFilter* const loA[4] = {&earlyDiffuser[0].lowShelf, &earlyDiffuser[1].lowShelf,
+                                 &earlyDiffuser[2].lowShelf, &earlyDiffuser[3].lowShelf};
+    ShelfFilter* const hiB[4] = {&earlyDiffuser[4].highShelf, &earlyDiffuser[5].highShelf,
+                                 &lateLine[0].highShelf, &lateLine[1].highShelf};
+    ShelfFilter* const loB[4] = {&earlyDiffuser[4].lowShelf, &earlyDiffuser[5].lowShelf,
+                                 &lateLine[0].lowShelf, &lateLine[1].lowShelf};
+    ShelfFilter* const hiC[4] = {&lateLine[2].highShelf, &lateLine[3].highShelf,
+                                 &lateLine[4].highShelf, &lateLine[5].highShelf};
+    ShelfFilter* const loC[4] = {&lateLine[2].lowShelf, &lateLine[3].lowShelf,
+                                 &lateLine[4].lowShelf, &lateLine[5].lowShelf};
+    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &eqHighShelf[0],
+                                 &eqHighShelf[1]};
+    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &eqLowShelf[0],
+                                 &eqLowShelf[1]};
+    // The early shelves use lanes 0 and 1 only; lanes 2 and 3 repeat them.
+    ShelfFilter* const hiE[4] = {&earlyHighShelf[0], &earlyHighShelf[1], &earlyHighShelf[0],
+                                 &earlyHighShelf[1]};
+    ShelfFilter* const loE[4] = {&earlyLowShelf[0], &earlyLowShelf[1], &earlyLowShelf[0],
+                                 &earlyLowShelf[1]};
+    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiE, fLoE;
+    fHiA.load(hiA);
+    fLoA.load(loA);
+    fHiB.load(hiB);
+    fLoB.load(loB);
+    fHiC.load(hiC);
+    fLoC.load(loC);
+    fHiD.load(hiD);
+    fLoD.load(loD);
+    fHiE.load(hiE);
+    fLoE.load(loE);
+
     LateDelays lateA, lateB;
     lateA.load(&lateLine[0], &lateDelayNow[0]);
     lateB.load(&lateLine[4], &lateDelayNow[4]);
@@ -282,7 +302,8 @@ void ReverbEngine::process() {
     const V dryGain = pairOf(dryGainL, dryGainR);
     const V wetGain = pairOf(wetGainL, wetGainR);
     const V vol = _mm_set1_ps(volume);
-    // loopFeedback swapped: the left chain takes the right tail and vice versa.
+    const V offset = _mm_set1_ps(kDenormalOffset);
+    // The left chain takes the right tail and the right chain the left one.
     V crossFeed = pairOf(loopFeedback[1], loopFeedback[0]);
     float phase = lfoPhase;
     const float step = lfoStep;
@@ -300,84 +321,123 @@ void ReverbEngine::process() {
 
         if (rampActive) {
             rampFrame(*this);
-            pre.d[0] = preDelayL.delayInt;
-            pre.d[1] = preDelayR.delayInt;
-            for (int k = 0; k < 3; ++k) {
-                early[k].d[0] = earlyDiffuser[2 * k].delayInt;
-                early[k].d[1] = earlyDiffuser[2 * k + 1].delayInt;
-            }
+            shortDelays(dShortA, dShortB);
             lateA.now = _mm_loadu_ps(&lateDelayNow[0]);
             lateB.now = _mm_loadu_ps(&lateDelayNow[4]);
             depth = _mm_set1_ps(modDepthNow);
         }
 
         phase = wrapPhase(phase + step);
-        lateA.update(phase, kLfoOffsetLow, depth);
-        lateB.update(phase, kLfoOffsetHigh, depth);
-        alignas(16) int32_t di[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(di), lateA.delayInt);
-        _mm_store_si128(reinterpret_cast<__m128i*>(di + 4), lateB.delayInt);
-        for (int k = 0; k < 4; ++k) {
-            late[k].d[0] = di[2 * k];
-            late[k].d[1] = di[2 * k + 1];
-        }
-        late[0].frac = lateA.delayFrac;
-        late[1].frac = _mm_movehl_ps(lateA.delayFrac, lateA.delayFrac);
-        late[2].frac = lateB.delayFrac;
-        late[3].frac = _mm_movehl_ps(lateB.delayFrac, lateB.delayFrac);
+        const V phaseV = _mm_set1_ps(phase);
+        lateA.update(phaseV, kLfoOffsetLow, depth);
+        lateB.update(phaseV, kLfoOffsetHigh, depth);
 
-        const V p = pre.plain(in);
-        const V e = early[2].allpass(early[1].allpass(early[0].allpass(p)));
-        const V earlyOut = earlyLow.tick(earlyHigh.tick(e));
+        // Read positions (writes come first, so these are where the reads of
+        // this frame land).
+        alignas(16) int32_t rs[8];
+        _mm_store_si128(reinterpret_cast<VI*>(rs),
+                        readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
+        _mm_store_si128(reinterpret_cast<VI*>(rs + 4),
+                        readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
+
+        // Pre-delay.
+        writePair(pre[0], pre[1], wPre, in);
+        const V p = _mm_unpacklo_ps(_mm_load_ss(pre[0] + rs[0]), _mm_load_ss(pre[1] + rs[1]));
+
+        // Early allpass chain: outputs and writes.
+        V x = p;
+        for (int k = 0; k < 3; ++k) {
+            const V out = sub(loop[k], mul(g[k], x));
+            writePair(ed[2 * k], ed[2 * k + 1], wEarly, add(x, mul(g[k], out)));
+            x = out;
+        }
+        const V earlyOut = fLoE.tick(fHiE.tick(x));
+
+        // Late allpass chain and the loop delay: outputs and writes.
         const V lateIn = add(earlyOut, mul(gainLoop, crossFeed));
-        const V lateOut =
-            late[2].allpassHermite(late[1].allpassHermite(late[0].allpassHermite(lateIn)));
-        const V tail = loopLow.tick(loopHigh.tick(late[3].plainHermite(lateOut)));
-        crossFeed = _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(3, 2, 0, 1));
+        x = lateIn;
+        for (int k = 0; k < 3; ++k) {
+            const V out = sub(loop[3 + k], mul(g[3 + k], x));
+            writePair(ll[2 * k], ll[2 * k + 1], wLate, add(x, mul(g[3 + k], out)));
+            x = out;
+        }
+        const V lateOut = x;
+        writePair(ll[6], ll[7], wLate, lateOut);
+
+        // Delayed samples of all lines.
+        const V e01 = lows(_mm_unpacklo_ps(_mm_load_ss(ed[0] + rs[2]), _mm_load_ss(ed[1] + rs[3])),
+                           _mm_unpacklo_ps(_mm_load_ss(ed[2] + rs[4]), _mm_load_ss(ed[3] + rs[5])));
+        const V e2 = _mm_unpacklo_ps(_mm_load_ss(ed[4] + rs[6]), _mm_load_ss(ed[5] + rs[7]));
+        const VI wLateV = _mm_set1_epi32(wLate);
+        const V l01 =
+            hermite4(ll, readIndex(wLateV, lateA.delayInt, lenLateV), lenLateV, lateA.delayFrac);
+        const V l23 = hermite4(ll + 4, readIndex(wLateV, lateB.delayInt, lenLateV), lenLateV,
+                               lateB.delayFrac);
+
+        // The shelves inside the allpass loops, four lanes at a time.
+        const V loopA = add(fLoA.tick(fHiA.tick(e01)), offset);
+        const V loopB = add(fLoB.tick(fHiB.tick(lows(e2, l01))), offset);
+        const V loopC =
+            add(fLoC.tick(fHiC.tick(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(1, 0, 3, 2)))), offset);
+        loop[0] = loopA;
+        loop[1] = high(loopA);
+        loop[2] = loopB;
+        loop[3] = high(loopB);
+        loop[4] = loopC;
+        loop[5] = high(loopC);
+
+        // Loop shelves on the tails, output equaliser on the early/late blend.
         const V mix = add(mul(earlyGain, earlyOut), mul(lateGain, lateOut));
-        const V wet = eqLow.tick(eqHigh.tick(mix));
+        const V shaped = fLoD.tick(fHiD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2))));
+        crossFeed = _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(3, 2, 0, 1));
+        const V wet = high(shaped);
         const V out = mul(add(mul(in, dryGain), mul(wet, wetGain)), vol);
         peakOut = _mm_max_ps(peakOut, _mm_and_ps(out, absMask));
 
+        if (++wPre == lenPre) wPre = 0;
+        if (++wEarly == lenEarly) wEarly = 0;
+        if (++wLate == lenLate) wLate = 0;
+
         if (replace) {
-            outL[n] = lane0(out);
-            outR[n] = lane1(out);
+            _mm_store_ss(outL + n, out);
+            _mm_store_ss(outR + n, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
         } else {
-            outL[n] += lane0(out);
-            outR[n] += lane1(out);
+            outL[n] += _mm_cvtss_f32(out);
+            outR[n] += _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
         }
     }
 
     // Back into the engine's fields.
-    pre.save(preDelayL, preDelayR, false);
-    for (int k = 0; k < 3; ++k)
-        early[k].save(earlyDiffuser[2 * k], earlyDiffuser[2 * k + 1], true);
-    for (int k = 0; k < 3; ++k)
-        late[k].save(lateLine[2 * k], lateLine[2 * k + 1], true);
-    late[3].save(lateLine[6], lateLine[7], false);
-    alignas(16) int32_t di[8];
-    alignas(16) float df[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(di), lateA.delayInt);
-    _mm_store_si128(reinterpret_cast<__m128i*>(di + 4), lateB.delayInt);
-    _mm_store_ps(df, lateA.delayFrac);
-    _mm_store_ps(df + 4, lateB.delayFrac);
-    for (int k = 0; k < 8; ++k) {
-        lateLine[k].delayInt = di[k];
-        lateLine[k].delayFrac = df[k];
+    preDelayL.writeIndex = preDelayR.writeIndex = wPre;
+    for (DelayLine& d : earlyDiffuser)
+        d.writeIndex = wEarly;
+    for (DelayLine& d : lateLine)
+        d.writeIndex = wLate;
+    for (int k = 0; k < 3; ++k) {
+        earlyDiffuser[2 * k].loopState = lane(loop[k], 0);
+        earlyDiffuser[2 * k + 1].loopState = lane(loop[k], 1);
+        lateLine[2 * k].loopState = lane(loop[3 + k], 0);
+        lateLine[2 * k + 1].loopState = lane(loop[3 + k], 1);
     }
-    earlyHigh.save(earlyHighShelf[0], earlyHighShelf[1]);
-    earlyLow.save(earlyLowShelf[0], earlyLowShelf[1]);
-    loopHigh.save(loopHighShelf[0], loopHighShelf[1]);
-    loopLow.save(loopLowShelf[0], loopLowShelf[1]);
-    eqHigh.save(eqHighShelf[0], eqHighShelf[1]);
-    eqLow.save(eqLowShelf[0], eqLowShelf[1]);
-    loopFeedback[0] = lane1(crossFeed);
-    loopFeedback[1] = lane0(crossFeed);
+    lateA.save(&lateLine[0]);
+    lateB.save(&lateLine[4]);
+    fHiA.save(hiA, 4);
+    fLoA.save(loA, 4);
+    fHiB.save(hiB, 4);
+    fLoB.save(loB, 4);
+    fHiC.save(hiC, 4);
+    fLoC.save(loC, 4);
+    fHiD.save(hiD, 4);
+    fLoD.save(loD, 4);
+    fHiE.save(hiE, 2);
+    fLoE.save(loE, 2);
+    loopFeedback[0] = lane(crossFeed, 1);
+    loopFeedback[1] = lane(crossFeed, 0);
     lfoPhase = phase;
 
-    raisePeak(inPeakL, lane0(peakIn));
-    raisePeak(inPeakR, lane1(peakIn));
-    raisePeak(outPeakL, lane0(peakOut));
-    raisePeak(outPeakR, lane1(peakOut));
+    raisePeak(inPeakL, lane(peakIn, 0));
+    raisePeak(inPeakR, lane(peakIn, 1));
+    raisePeak(outPeakL, lane(peakOut, 0));
+    raisePeak(outPeakR, lane(peakOut, 1));
     lfoPositive.store(phase >= 0.0f ? 1 : 0, std::memory_order_relaxed);
 }
