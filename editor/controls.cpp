@@ -167,8 +167,13 @@ void cfavourites::draw(CDrawContext* context) {
             fill = lit ? k27::colourBlack : k27::colourWhite;
             digit = lit ? k27::colourLightBlue : k27::colourBrown;
         }
+        // The cells reach one row above the strip; a redraw of the strip covers
+        // only its own rectangle, so the fill stays inside it and the picture
+        // does not depend on what was drawn before.
+        CRect cell = cells[i];
+        cell.bound(getViewSize());
         context->setFillColor(toCColor(fill));
-        context->fillRect(cells[i]);
+        context->fillRect(cell);
         context->setFontColor(toCColor(digit));
         const char text[2] = {digits[i], 0};
         CRect r = cells[i];
