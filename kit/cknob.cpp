@@ -34,11 +34,15 @@ void CKnob::setHandleBitmap(CBitmap* bitmap) {
 }
 
 CPoint CKnob::handlePoint(float v) const {
-    const float a = startAngle + v * rangeAngle;
-    const float r = size.width() / 2.0f;
-    const float reach = r - static_cast<float>(inset);
-    return CPoint(static_cast<CCoord>(r + std::cos(a) * reach + 0.5f),
-                  static_cast<CCoord>(r - std::sin(a) * reach + 0.5f));
+    // The angles are floats, so at 0.5 cos(a) comes out a hair off 0; on an
+    // odd-sized knob a hair below 0 would move the handle a pixel left of the
+    // top. Such rounding residue is snapped to 0.
+    const double a = static_cast<double>(startAngle) + static_cast<double>(v) * rangeAngle;
+    const auto snap = [](double x) { return std::fabs(x) < 1e-6 ? 0.0 : x; };
+    const double r = size.width() / 2.0;
+    const double reach = r - inset;
+    return CPoint(static_cast<CCoord>(r + snap(std::cos(a)) * reach + 0.5),
+                  static_cast<CCoord>(r - snap(std::sin(a)) * reach + 0.5));
 }
 
 void CKnob::draw(CDrawContext* context) {
@@ -99,6 +103,7 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     dragButtons = buttons;
     firstPoint = where;
     entryValue = getValue();
+    lastDiff = 0.0f;
     const int32_t mode = frame ? frame->getKnobMode() : 0;
     linear = mode == kLinearMode || (buttons & kAlt);
     float range = kLinearRange;
@@ -115,15 +120,16 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const int32_t& buttons) {
     if (linear) {
         const float diff = static_cast<float>((firstPoint.v - where.v) + (where.h - firstPoint.h));
         if ((buttons & kShift) != (dragButtons & kShift)) {
-            // Shift pressed or released mid-drag: keep the value where it is
-            // and continue at the new speed from here.
+            // Shift pressed or released mid-drag: the travel up to the last
+            // position keeps its speed, the travel from there takes the new one.
             float range = kLinearRange;
             if (buttons & kShift) range *= zoomFactor;
             const float newCoef = (vmax - vmin) / range;
-            entryValue += diff * (coef - newCoef);
+            entryValue += lastDiff * (coef - newCoef);
             coef = newCoef;
             dragButtons = buttons;
         }
+        lastDiff = diff;
         v = entryValue + diff * coef;
     } else if ((frame ? frame->getKnobMode() : 0) == kRelativeCircularMode) {
         const float a = angleOf(where);

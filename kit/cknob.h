@@ -11,7 +11,8 @@
 // change, framed by beginEdit/endEdit. In linear mode (the editor's knob mode
 // 2, or Alt held at the press) the value moves by the upward plus rightward
 // travel of the pointer, the full range over 200 pixels (200 x zoom factor
-// while Shift is held, re-based when Shift changes mid-drag). In the circular
+// while Shift is held; pressing or releasing Shift mid-drag changes the speed
+// from the pointer's position on). In the circular
 // modes the value follows the pointer's angle around the centre (mode 0) or
 // moves by the change of that angle (mode 1). Control + left button sets the
 // default value. Wheel: value += distance x wheel increment (x 0.1 with Shift).
@@ -64,5 +65,6 @@ class CKnob : public CControl {
     CPoint firstPoint;
     float entryValue = 0.0f;
     float coef = 0.0f;
+    float lastDiff = 0.0f;
     float lastAngle = 0.0f;
 };

@@ -27,7 +27,11 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
 
 namespace k27::kit {
 
@@ -186,6 +190,7 @@ class X11Window final : public PlatformWindow {
     bool focusTaken = false;
     Window previousFocus = None;
     int previousRevert = RevertToParent;
+    unsigned long focusSerial = 0; // request number of the latest XSetInputFocus to us
 };
 
 bool X11Window::failed() {
@@ -325,8 +330,11 @@ void X11Window::dispatch(XEvent& event) {
         // The focus went elsewhere (the user clicked into the host): an open
         // edit box commits, as a native text field would.
         const XFocusChangeEvent& e = event.xfocus;
+        // A FocusOut older than our latest taking of the focus (the one from
+        // giving it back after the previous edit) says nothing about this one.
         if (e.window == window && e.mode == NotifyNormal && e.detail != NotifyInferior &&
-            e.detail != NotifyPointer && focusTaken && frame.isEditing()) {
+            e.detail != NotifyPointer && focusTaken && frame.isEditing() &&
+            e.serial >= focusSerial) {
             focusTaken = false; // it has gone already: nothing to give back
             frame.setFocusView(nullptr);
         }
@@ -355,6 +363,7 @@ void X11Window::setKeyboardFocus(bool take) {
     if (take) {
         if (focusTaken) return;
         XGetInputFocus(display, &previousFocus, &previousRevert);
+        focusSerial = NextRequest(display);
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         focusTaken = true;
     } else {
@@ -438,8 +447,21 @@ void X11Window::closePopup() {
 
 } // namespace
 
+// A busy X server may refuse a connection with EAGAIN (its listen queue is
+// full); that is worth a few short retries. Other failures (no DISPLAY, no
+// server) fail at once.
+static Display* openDisplay() {
+    if (!std::getenv("DISPLAY")) return nullptr;
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        if (errno != EAGAIN || attempt == 20) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
+    }
+}
+
 std::unique_ptr<PlatformWindow> createX11Window(CFrame& frame, void* parent) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display) {
         debugTrace("CFrame: cannot open the X display");
         return nullptr;

@@ -1,0 +1,341 @@
+// The kit in a real X server: the frame as a child of a window made by the
+// test (as a host makes one), real input through XTest, and the window's
+// pixels against the offscreen picture.
+//
+// Tolerance of the picture comparison: the window shows a copy of the frame's
+// own image, so no pixel may differ by more than 2 levels per channel in more
+// than 0.1% of the pixels (it is 0 with a 24-bit TrueColor visual).
+#include <cairo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Ours and gtest before Xlib, whose macros (None, Bool, Status) clash.
+#include "common/debug_trace.h"
+#include "kit_test_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace kittest;
+
+namespace {
+
+std::vector<std::string> traces;
+void traceSink(void*, const char* message, const k27::TraceValue&) {
+    traces.emplace_back(message);
+}
+
+class X11Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
+        // A busy server may refuse a connection for a moment (EAGAIN).
+        for (int attempt = 0; attempt < 20 && !display; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display) usleep(2000);
+        }
+        ASSERT_NE(display, nullptr) << "cannot open DISPLAY " << std::getenv("DISPLAY");
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+        // The host's window, top-level, at a known place.
+        parent =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 30, 300, 200, 0, 0, 0);
+        XMapRaised(display, parent);
+        XSync(display, False);
+        traces.clear();
+        k27::setTraceSink(traceSink, nullptr);
+    }
+    void TearDown() override {
+        delete frame;
+        frame = nullptr;
+        k27::setTraceSink(nullptr, nullptr);
+        if (display) {
+            if (parent) XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    void openFrame() {
+        frame = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(parent), &owner,
+                           k27::kit::PlatformKind::X11);
+        ASSERT_TRUE(frame->isOpen());
+        // A background with structure, so that a shifted or scaled copy shows.
+        CBitmap* background = makeBitmap(300, 200, [](int x, int y) -> uint32_t {
+            return ((x * 255 / 300) << 16) | ((y * 255 / 200) << 8) | ((x ^ y) & 0xFF);
+        });
+        frame->setBackground(background);
+        background->forget();
+        idleUntil([] { return false; }, 100);
+    }
+
+    // Idles the frame until done() or the timeout.
+    bool idleUntil(const std::function<bool()>& done, int milliseconds = 3000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            XSync(display, False);
+            frame->idle();
+            if (done()) return true;
+            usleep(5000);
+        }
+        return false;
+    }
+
+    CPoint rootOf(CCoord x, CCoord y) {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+        return CPoint(rx, ry);
+    }
+    void moveTo(CCoord x, CCoord y) {
+        const CPoint p = rootOf(x, y);
+        XTestFakeMotionEvent(display, -1, p.h, p.v, 0);
+        XSync(display, False);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down, 0);
+        XSync(display, False);
+    }
+    void click(CCoord x, CCoord y) {
+        moveTo(x, y);
+        button(true);
+        button(false);
+    }
+    void typeKey(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XSync(display, False);
+    }
+    // 0xRRGGBB of the screen inside the host's window.
+    std::vector<uint32_t> screenshot() {
+        XImage* image = XGetImage(display, parent, 0, 0, 300, 200, AllPlanes, ZPixmap);
+        std::vector<uint32_t> pixels;
+        if (!image) return pixels;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    FakeOwner owner;
+    Recorder listener;
+    CFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(X11Test, OpenFailsCleanlyWithABadParentOrWithoutADisplay) {
+    frame = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(uintptr_t{0x7ffffff0}),
+                       &owner, k27::kit::PlatformKind::X11);
+    EXPECT_FALSE(frame->isOpen());
+    frame->idle(); // a frame that is not open may still be idled and deleted
+    delete frame;
+    frame = new CFrame(CRect(0, 0, 300, 200), nullptr, &owner, k27::kit::PlatformKind::X11);
+    EXPECT_FALSE(frame->isOpen());
+    delete frame;
+    frame = nullptr;
+
+    const std::string saved = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    frame = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(parent), &owner,
+                       k27::kit::PlatformKind::X11);
+    setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_FALSE(frame->isOpen());
+    EXPECT_EQ(traces, (std::vector<std::string>{"CFrame: parent window does not exist",
+                                                "CFrame: no parent window",
+                                                "CFrame: cannot open the X display"}));
+}
+
+TEST_F(X11Test, WindowIsAnEmbeddedChildAndShowsTheOffscreenPicture) {
+    openFrame();
+    CBitmap* cap = solidBitmap(26, 26, 0xD0D0D0);
+    auto* knob = new CKnob(CRect(100, 60, 126, 86), &listener, 0, cap, nullptr);
+    cap->forget();
+    knob->setValue(0.3f);
+    frame->addView(knob);
+    auto* text = new CTextEdit(CRect(20, 150, 120, 164), &listener, 1, "K27 Reverb");
+    text->setFontColor(kBlackCColor);
+    text->setBackColor(kWhiteCColor);
+    frame->addView(text);
+    idleUntil([] { return false; }, 200);
+
+    // One child window, mapped, with _XEMBED_INFO = {0, mapped}.
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &parentOut, &children, &count);
+    ASSERT_EQ(count, 1u);
+    const Window child = children[0];
+    XFree(children);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, child, &attributes);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(attributes.width, 300);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const Atom xembed = XInternAtom(display, "_XEMBED_INFO", False);
+    ASSERT_EQ(XGetWindowProperty(display, child, xembed, 0, 2, False, xembed, &type, &format,
+                                 &items, &after, &data),
+              Success);
+    ASSERT_EQ(items, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(data)[1] & 1, 1);
+    XFree(data);
+
+    const std::vector<uint32_t> shown = screenshot();
+    ASSERT_EQ(shown.size(), 300u * 200u);
+    cairo_surface_t* s = frame->getSurface();
+    cairo_surface_flush(s);
+    const unsigned char* image = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t a = reinterpret_cast<const uint32_t*>(image + y * stride)[x] & 0xFFFFFF;
+            const uint32_t b = shown[static_cast<size_t>(y * 300 + x)];
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_LE(differing, 300 * 200 / 1000) << "pixels differing from the offscreen picture";
+}
+
+TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
+    openFrame();
+    owner.knobMode = 2;
+    CBitmap* cap = solidBitmap(26, 26, 0xD0D0D0);
+    auto* knob = new CKnob(CRect(100, 150, 126, 176), &listener, 4, cap, nullptr);
+    cap->forget();
+    frame->addView(knob);
+    idleUntil([] { return false; }, 50);
+
+    moveTo(113, 163);
+    button(true);
+    for (int i = 1; i <= 10; ++i)
+        moveTo(113, 163 - 10 * i); // 100 px up, leaving the window
+    button(false);
+    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 2; }));
+    EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6);
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5}));
+}
+
+TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
+    openFrame();
+    auto* field = new CTextEdit(CRect(20, 20, 80, 34), &listener, 2000, "100");
+    frame->addView(field);
+    idleUntil([] { return false; }, 50);
+    // The host has the focus.
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    click(30, 25);
+    ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    Window focus;
+    int revert;
+    XSync(display, False);
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_NE(focus, parent) << "the editor's window took the focus";
+    for (KeySym k : {XK_1, XK_5, XK_0, XK_Return})
+        typeKey(k);
+    ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
+    EXPECT_EQ(field->getText(), "150");
+    ASSERT_EQ(listener.reports.size(), 1u);
+    XSync(display, False);
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_EQ(focus, parent) << "and gave it back";
+
+    // Escape gives it back too, keeping the old text.
+    click(30, 25);
+    ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    typeKey(XK_9);
+    typeKey(XK_Escape);
+    ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
+    EXPECT_EQ(field->getText(), "150");
+    XGetInputFocus(display, &focus, &revert);
+    EXPECT_EQ(focus, parent);
+
+    // The host taking the focus away commits what was typed.
+    click(30, 25);
+    ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    typeKey(XK_7);
+    idleUntil([&] { return field->getEditText() == "7"; });
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
+    EXPECT_EQ(field->getText(), "7");
+    EXPECT_EQ(listener.reports.size(), 2u);
+}
+
+TEST_F(X11Test, OptionMenuPopsUpItsOwnWindowAndReportsTheChosenEntry) {
+    openFrame();
+    auto* menu = new COptionMenu(CRect(100, 10, 141, 24), &listener, 1009, nullptr, nullptr, 0);
+    for (const char* e : {"Load Bank", "-", "Save Bank", "Load Program"})
+        menu->addEntry(e);
+    frame->addView(menu);
+    idleUntil([] { return false; }, 50);
+
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    // An override-redirect window of the root shows it.
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parentOut, &children, &count);
+    int overrideRedirect = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable)
+            ++overrideRedirect;
+    }
+    XFree(children);
+    EXPECT_EQ(overrideRedirect, 1);
+
+    const CRect entry = frame->getPopup()->entryRect(3);
+    click(entry.left + 10, entry.top + entry.height() / 2);
+    ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
+    EXPECT_FLOAT_EQ(listener.reports[0].value, 3.0f);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+
+    // A press outside cancels.
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    click(280, 190);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() == nullptr; }));
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
+    for (int i = 0; i < 1000; ++i) {
+        auto* f = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(parent), &owner,
+                             k27::kit::PlatformKind::X11);
+        ASSERT_TRUE(f->isOpen()) << "cycle " << i;
+        f->addView(new CTextEdit(CRect(0, 0, 50, 14), &listener, 1, "x"));
+        f->idle();
+        delete f;
+    }
+    XSync(display, False);
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &parentOut, &children, &count);
+    if (children) XFree(children);
+    EXPECT_EQ(count, 0u) << "every editor window was destroyed";
+
+    openFrame();
+    XDestroyWindow(display, parent);
+    parent = 0;
+    XSync(display, False);
+    idleUntil([] { return false; }, 100);
+    frame->setDirty();
+    frame->idle();
+}
