@@ -43,7 +43,9 @@ TestHost::TestHost() = default;
 
 TestHost::~TestHost() {
     if (effect_) close();
-    if (module_) dlclose(module_);
+    // The module stays loaded for the rest of the process, as in hosts that cache their
+    // plug-ins. Unloading it would also unload system libraries it brought in (pixman allocates
+    // tables when loaded) and turn their caches into leak reports without a readable stack.
 }
 
 void TestHost::setCanDo(const std::string& capability, intptr_t answer) {
@@ -56,13 +58,11 @@ bool TestHost::load(const std::string& modulePath) {
         error_ = "a plug-in is already loaded in this host";
         return false;
     }
+    module_ = dlopen(modulePath.c_str(), RTLD_LOCAL | RTLD_NOW);
     if (!module_) {
-        module_ = dlopen(modulePath.c_str(), RTLD_LOCAL | RTLD_NOW);
-        if (!module_) {
-            const char* why = dlerror();
-            error_ = "cannot load " + modulePath + ": " + (why ? why : "unknown dlopen error");
-            return false;
-        }
+        const char* why = dlerror();
+        error_ = "cannot load " + modulePath + ": " + (why ? why : "unknown dlopen error");
+        return false;
     }
     auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(module_, "VSTPluginMain"));
     if (!entry) entry = reinterpret_cast<VstPluginMainProc>(dlsym(module_, "main"));

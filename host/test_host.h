@@ -56,7 +56,9 @@ class TestHost {
     using FileSelector = std::function<bool(VstFileSelect*)>;
 
     TestHost();
-    ~TestHost(); // closes the instance (effClose) if still open, then unloads the module
+    // Closes the instance (effClose) if still open. The module stays loaded (never dlclose'd):
+    // loading the same path again is cheap and system-library caches stay reachable.
+    ~TestHost();
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
