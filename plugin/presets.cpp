@@ -137,6 +137,25 @@ void copyFileName(char (&dest)[kProgramNameSize], const char (&source)[kFileName
     std::memcpy(dest, source, kProgramNameSize - 1);
 }
 
+// Brings a name into stored form for `program` and clears every byte behind its end, so that
+// files and the store never carry leftovers of an earlier, longer name.
+void normalizeZeroPadded(char (&name)[kProgramNameSize], int32_t program) {
+    name[kProgramNameSize - 1] = 0;
+    vst_effect::normalizeProgramName(name, program);
+    const size_t length = strnlen(name, kProgramNameSize - 1);
+    std::memset(name + length, 0, kProgramNameSize - length);
+}
+
+// The name field of a file record: the stored name of `program` in stored form, zero-padded.
+void fileNameOf(char (&field)[kFileNameSize], const char (&stored)[kProgramNameSize],
+                int32_t program) {
+    char name[kProgramNameSize];
+    std::memcpy(name, stored, kProgramNameSize);
+    normalizeZeroPadded(name, program);
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, name, kProgramNameSize);
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -318,7 +337,7 @@ int32_t vst_effect::loadFXB(int32_t mode) {
         if (mode == 0) {
             // Silent: straight into the store. Values are clipped when the program is
             // selected.
-            normalizeProgramName(name, n);
+            normalizeZeroPadded(name, n);
             ProgramRecord& stored = (*programs)[n];
             std::memcpy(stored.name, name, kProgramNameSize);
             std::memcpy(stored.values, record.values, sizeof stored.values);
@@ -367,11 +386,7 @@ int32_t vst_effect::saveFXB(int32_t mode) {
             FxpProgramFile& record = bank->programs[n];
             const ProgramRecord& stored = (*programs)[n];
             fillProgramHeader(record);
-            char name[kProgramNameSize];
-            std::memcpy(name, stored.name, kProgramNameSize);
-            name[kProgramNameSize - 1] = 0;
-            normalizeProgramName(name, n);
-            std::memcpy(record.name, name, kProgramNameSize);
+            fileNameOf(record.name, stored.name, n);
             std::memcpy(record.values, stored.values, sizeof record.values);
         }
     }
@@ -443,7 +458,7 @@ int32_t vst_effect::loadFXP() {
     // without the two-character prefix (written elsewhere) loses no letter to it.
     char name[kProgramNameSize];
     copyFileName(name, record->name);
-    normalizeProgramName(name, current);
+    normalizeZeroPadded(name, current);
     name[0] = (*programs)[current].name[0];
     setProgramName(name);
     for (int32_t p = 0; p < kNumParams; ++p)
@@ -462,14 +477,10 @@ int32_t vst_effect::saveFXP() {
         auto lock = lockState();
         const ProgramRecord& stored = (*programs)[curProgram];
         fillProgramHeader(*record);
-        char name[kProgramNameSize];
-        std::memcpy(name, stored.name, kProgramNameSize);
-        name[kProgramNameSize - 1] = 0;
-        normalizeProgramName(name, curProgram);
+        fileNameOf(record->name, stored.name, curProgram);
         // The favourite slot belongs to this instance, not to the file.
-        name[0] = ' ';
-        name[1] = ' ';
-        std::memcpy(record->name, name, kProgramNameSize);
+        record->name[0] = ' ';
+        record->name[1] = ' ';
         std::memcpy(record->values, stored.values, sizeof record->values);
     }
     swapProgram(*record);
