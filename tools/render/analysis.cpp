@@ -78,9 +78,8 @@ Biquad highPass(double fs, double fc, double q) {
             (1.0 - alpha) / a0};
 }
 
-// The two section Qs of a 4th-order Butterworth response.
-constexpr double kButterworthQ1 = 0.54119610014619698;
-constexpr double kButterworthQ2 = 1.3065629648763766;
+// The three section Qs of a 6th-order Butterworth response: 1 / (2 sin((2k - 1) pi / 12)).
+constexpr double kButterworthQ[3] = {0.51763809020504152, 0.70710678118654752, 1.9318516525781366};
 
 } // namespace
 
@@ -174,9 +173,10 @@ bool octaveBand(const float* x, size_t n, double sampleRate, double centreHz,
     const double low = centreHz / std::sqrt(2.0);
     const double high = centreHz * std::sqrt(2.0);
     if (high >= 0.5 * sampleRate) return false;
-    Biquad sections[4] = {
-        highPass(sampleRate, low, kButterworthQ1), highPass(sampleRate, low, kButterworthQ2),
-        lowPass(sampleRate, high, kButterworthQ1), lowPass(sampleRate, high, kButterworthQ2)};
+    Biquad sections[6] = {
+        highPass(sampleRate, low, kButterworthQ[0]), highPass(sampleRate, low, kButterworthQ[1]),
+        highPass(sampleRate, low, kButterworthQ[2]), lowPass(sampleRate, high, kButterworthQ[0]),
+        lowPass(sampleRate, high, kButterworthQ[1]), lowPass(sampleRate, high, kButterworthQ[2])};
     out.assign(n, 0.0f);
     for (size_t i = n; i-- > 0;) {
         double v = x[i];

@@ -69,8 +69,9 @@ DecayFit fitDecay(const std::vector<float>& edcDb, double sampleRate, double fro
 inline constexpr double kOnsetThresholdDb = -40.0;
 long firstArrival(const float* x, size_t n, double thresholdDb = kOnsetThresholdDb);
 
-// Octave band centred at centreHz: 4th-order Butterworth high-pass at centre/sqrt(2) and
-// low-pass at centre*sqrt(2), applied to the time-reversed signal. False when the band's upper
+// Octave band centred at centreHz: 6th-order Butterworth high-pass at centre/sqrt(2) and
+// low-pass at centre*sqrt(2) (18 dB down half an octave outside the band), applied to the
+// time-reversed signal. False when the band's upper
 // edge is not below Nyquist.
 bool octaveBand(const float* x, size_t n, double sampleRate, double centreHz,
                 std::vector<float>& out);

@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "k27-render: %s\nTry 'k27-render --help'.\n", error.c_str());
+        std::fprintf(stderr, "k27-render: %s (see k27-render --help)\n", error.c_str());
         return kExitUsage;
     }
     if (options.mode == Mode::Help) {

@@ -1,0 +1,409 @@
+// k27-render end to end, through the built binaries and the built plug-in module.
+#include "tests/render/cli_fixture.h"
+
+#include "engine/param_table.h"
+#include "host/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <pty.h>
+#include <random>
+#include <thread>
+
+using namespace k27::render::testing;
+
+namespace {
+
+std::vector<float> noiseBurst(int rate, double seconds, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    std::vector<float> x(size_t(seconds * rate), 0.0f);
+    for (size_t i = 0; i < x.size() / 3; ++i)
+        x[i] = float(noise(rng));
+    return x;
+}
+
+// The plug-in driven directly through the test host in the order the renderer documents: the
+// host's start sequence, program 0, at least 200 ms of silence in whole blocks to let the
+// program's delays finish their glide, then the input and the tail in blocks of 512.
+void referenceRender(const std::vector<float>& inL, const std::vector<float>& inR,
+                     size_t tailFrames, std::vector<float>& outL, std::vector<float>& outR) {
+    constexpr int32_t kBlock = 512;
+    k27::TestHost host;
+    ASSERT_TRUE(host.load(K27_PLUGIN_PATH)) << host.lastError();
+    host.open();
+    host.setSampleRate(44100.0f);
+    host.setBlockSize(kBlock);
+    host.resume();
+    host.startProcess();
+    host.setProgram(0);
+    std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    const int prerollBlocks = (int(std::ceil(0.2 * 44100.0)) + kBlock - 1) / kBlock;
+    for (int b = 0; b < prerollBlocks; ++b)
+        host.processReplacing(in, out, kBlock);
+    const size_t total = inL.size() + tailFrames;
+    for (size_t pos = 0; pos < total;) {
+        // Input blocks end where the input ends; the tail starts on a fresh block.
+        const size_t n = pos < inL.size() ? std::min<size_t>(kBlock, inL.size() - pos) : kBlock;
+        for (size_t i = 0; i < size_t(kBlock); ++i) {
+            l[i] = pos < inL.size() && i < n ? inL[pos + i] : 0.0f;
+            r[i] = pos < inL.size() && i < n ? inR[pos + i] : 0.0f;
+        }
+        host.processReplacing(in, out, int32_t(n));
+        for (size_t i = 0; i < n && pos + i < total; ++i) {
+            outL.push_back(ol[i]);
+            outR.push_back(orr[i]);
+        }
+        pos += n;
+    }
+}
+
+// "RT60 (T30)   2.19 s   2.18 s" from --analyze.
+bool reportedRt60(const std::string& report, double& left, double& right) {
+    const size_t at = report.find("RT60 (T30)");
+    if (at == std::string::npos) return false;
+    return std::sscanf(report.c_str() + at, "RT60 (T30) %lf s %lf s", &left, &right) == 2;
+}
+
+// The row of parameter `index` in --list-params ("  8  Decay RT60  3.50 s  0.636017025"):
+// its display text and normalized value.
+bool listedParam(const std::string& listing, int index, std::string& display, float& normalized) {
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream cols(line);
+        std::vector<std::string> words;
+        for (std::string w; cols >> w;)
+            words.push_back(w);
+        if (words.size() < 4 || words[0] != std::to_string(index)) continue;
+        normalized = std::strtof(words.back().c_str(), nullptr);
+        // The unit column may be empty; the display text is the last number before it.
+        char* end = nullptr;
+        const std::string& beforeLast = words[words.size() - 2];
+        std::strtof(beforeLast.c_str(), &end);
+        display = *end == '\0' ? beforeLast : words[words.size() - 3];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(CliTest, RenderEqualsThePlugInDrivenByTheTestHostBitForBit) {
+    // Stereo as is, mono into both inputs.
+    for (int channels : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << channels << " channel input");
+        const std::vector<float> l = noiseBurst(44100, 1.3, 11);
+        const std::vector<float> r = channels == 2 ? noiseBurst(44100, 1.3, 12) : l;
+        const std::string in = path("in.wav"), out = path("out.wav");
+        writeAudio(in, 44100, l, channels == 2 ? &r : nullptr);
+        const RunResult run = render({"--program", "1", "--tail", "0.75", "-q", in, out});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "nothing on stderr when it is not a terminal";
+
+        std::vector<float> refL, refR;
+        referenceRender(l, r, size_t(0.75 * 44100), refL, refR);
+        const Audio got = readAudio(out);
+        EXPECT_EQ(got.channels, 2);
+        EXPECT_EQ(got.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT) << "the input's format";
+        ASSERT_EQ(got.l.size(), refL.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < refL.size(); ++i)
+            differing += got.l[i] != refL[i] || got.r[i] != refR[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(*std::max_element(got.l.begin() + l.size(), got.l.end()), 1e-4f)
+            << "the tail carries the reverb";
+    }
+}
+
+TEST_F(CliTest, DecayTimeInSecondsIsTheSameAtEveryRate) {
+    double left44 = 0, right44 = 0;
+    for (int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> click(size_t(rate / 10), 0.0f);
+        click[0] = 1.0f;
+        const std::string in = path("click.wav");
+        writeAudio(in, rate, click, nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        const RunResult run =
+            render({"--program", "Hall 4 Medium", "--analyze", "-q", in, path("out.wav")});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Audio out = readAudio(path("out.wav"));
+        EXPECT_EQ(out.rate, rate);
+        EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        double left = 0, right = 0;
+        ASSERT_TRUE(reportedRt60(run.out, left, right)) << run.out;
+        if (rate == 44100) {
+            left44 = left;
+            right44 = right;
+            EXPECT_GT(left, 0.3);
+        } else {
+            EXPECT_NEAR(left, left44, 0.05 * left44);
+            EXPECT_NEAR(right, right44, 0.05 * right44);
+        }
+    }
+}
+
+TEST_F(CliTest, SetInDisplayUnitsLandsWhereTypingIntoTheEditorLands) {
+    // The editor turns a typed value into normalizedFromDisplay(i, u), clipped by the effect.
+    ParamRecord table[kParamCount];
+    initParamTable(table);
+    struct Case {
+        const char* set;
+        int index;
+        float typed;
+        const char* shown;   // the plug-in's display text afterwards
+        const char* warning; // "" when in range
+    } cases[] = {
+        {"Pre Delay=150", 0, 150.0f, "150.00", ""},
+        {"decay rt60 = 3.5", 8, 3.5f, "3.50", ""},
+        {"Low Damp=-3", 10, -3.0f, "-3.00", ""},
+        {"Early Size=5.2", 2, 5.2f, "5.20", ""},
+        {"FB L Freq=432", 9, 432.0f, "432.00", ""},
+        {"Mod Depth=0.125", 14, 0.125f, "0.12", ""}, // the host text has two decimals only
+        {"Late Size=700", 5, 700.0f, "666.00", "700 m is outside 2.6"},
+        {"Pre Delay=-5", 0, -5.0f, "0.00", "-5 ms is outside 0..200 ms; using 0 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        const RunResult run = render({"--program", "1", "--set", c.set, "--list-params"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::string shown;
+        float normalized = -1;
+        ASSERT_TRUE(listedParam(run.out, c.index, shown, normalized)) << run.out;
+        const float expected =
+            std::clamp(normalizedFromDisplay(table, c.index, c.typed), 0.0f, 1.0f);
+        EXPECT_EQ(normalized, expected);
+        EXPECT_EQ(shown, c.shown);
+        if (*c.warning)
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
+    }
+    // --param takes normalized values by number or name and clips with a warning.
+    const RunResult run =
+        render({"--param", "8=0.5", "--param", "Early Diff=1.5", "--list-params"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string shown;
+    float v;
+    ASSERT_TRUE(listedParam(run.out, 8, shown, v));
+    EXPECT_EQ(v, 0.5f);
+    EXPECT_EQ(shown, "1.00");
+    ASSERT_TRUE(listedParam(run.out, 3, shown, v));
+    EXPECT_EQ(v, 1.0f);
+    EXPECT_NE(run.err.find("1.5 is outside 0..1; using 1"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, ProgramsByNameAndFromPresetFiles) {
+    // Names: case-insensitive, without the favourite digit; the send version wins.
+    RunResult run = render({"--program", "  cathedral 1", "--list-params"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("program 3 \"Cathedral 1\""), std::string::npos) << run.out;
+
+    // A bank: the plug-in's own default bank file, with program 5 renamed and its decay
+    // changed; --program then picks from it.
+    const std::string defaults = path("config/K27/K27_def.fxb");
+    ASSERT_TRUE(std::filesystem::exists(defaults));
+    std::string bank = slurp(defaults);
+    ASSERT_EQ(bank.size(), 18588u);
+    const size_t prog5 = 156 + 144 * 4;
+    std::memset(&bank[prog5 + 28], 0, 28);
+    std::memcpy(&bank[prog5 + 28], "  My Plate", 10);
+    const unsigned char half[4] = {0x3F, 0x00, 0x00, 0x00}; // 0.5f big-endian
+    std::memcpy(&bank[prog5 + 56 + 4 * 8], half, 4);
+    std::ofstream(path("my.fxb"), std::ios::binary) << bank;
+    run = render({"--fxb", path("my.fxb"), "--program", "my plate", "--list-params"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("program 5 \"My Plate\""), std::string::npos) << run.out;
+    std::string shown;
+    float v;
+    ASSERT_TRUE(listedParam(run.out, 8, shown, v));
+    EXPECT_EQ(v, 0.5f);
+    run = render({"--fxb", path("my.fxb"), "--list-programs"});
+    EXPECT_NE(run.out.find("  5  My Plate\n"), std::string::npos) << run.out;
+
+    // A program file goes into the current program, which keeps its favourite digit.
+    std::string fxp = bank.substr(prog5, 144);
+    std::memcpy(&fxp[28], "  From File", 11);
+    std::ofstream(path("one.fxp"), std::ios::binary) << fxp;
+    run = render({"--program", "40", "--fxp", path("one.fxp"), "--list-params"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("program 40 \"From File\""), std::string::npos) << run.out;
+    ASSERT_TRUE(listedParam(run.out, 8, shown, v));
+    EXPECT_EQ(v, 0.5f);
+}
+
+TEST_F(CliTest, OutputFormatFollowsInputExtensionAndOption) {
+    const std::vector<float> x = noiseBurst(48000, 0.2, 3);
+    writeAudio(path("in16.aiff"), 48000, x, &x, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    struct Case {
+        std::vector<std::string> extra;
+        const char* output;
+        int format;
+    } cases[] = {
+        {{}, "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {{}, "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"--format", "24"}, "c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {{"--format", "float"}, "d.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = c.extra;
+        for (const char* a : {"--tail", "0.1", "-q"})
+            args.push_back(a);
+        args.push_back(path("in16.aiff"));
+        args.push_back(path(c.output));
+        const RunResult run = render(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Audio a = readAudio(path(c.output));
+        EXPECT_EQ(a.format, c.format);
+        EXPECT_EQ(a.rate, 48000);
+        EXPECT_EQ(a.l.size(), x.size() + 4800);
+    }
+}
+
+TEST_F(CliTest, ErrorsNameTheFileAndCauseWithTheirExitCodeAndLeaveNoOutput) {
+    const std::vector<float> x = noiseBurst(44100, 0.2, 4);
+    writeAudio(path("in.wav"), 44100, x, &x);
+    std::vector<float> three(3 * 100, 0.1f);
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 3;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path("three.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_writef_float(f, three.data(), 100);
+        sf_close(f);
+    }
+    std::ofstream(path("text.wav")) << "this is not audio, just text\n";
+    std::ofstream(path("empty.wav"));
+    std::ofstream(path("notaplugin.so")) << "text";
+    std::ofstream(path("keep.wav")) << "keep me";
+    std::string bank = slurp(path("config/K27/K27_def.fxb"));
+    if (bank.empty()) { // the default bank appears on the plug-in's first start
+        render({"--list-programs"});
+        bank = slurp(path("config/K27/K27_def.fxb"));
+    }
+    ASSERT_EQ(bank.size(), 18588u);
+    bank[16] = 'A'; // another plug-in's identifier
+    std::ofstream(path("other.fxb"), std::ios::binary) << bank;
+    std::ofstream(path("short.fxp"), std::ios::binary) << bank.substr(156, 100);
+
+    const std::string in = path("in.wav"), out = path("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+        bool withPlugin = true;
+    } cases[] = {
+        {{"--bogus", in, out}, 2, "unknown option --bogus"},
+        {{in}, 2, "missing OUTPUT file"},
+        {{"--tail", "forever", in, out}, 2, "--tail \"forever\": expected auto or seconds"},
+        {{"--program", "Hal 4 Medum", in, out},
+         2,
+         "--program \"Hal 4 Medum\": no program of that name; did you mean \"Hall 4 Medium\""},
+        {{"--program", "129", in, out}, 2, "--program 129: programs are numbered 1 to 128"},
+        {{"--set", "Decay=2", in, out},
+         2,
+         "--set \"Decay=2\": no parameter named \"Decay\"; did you mean \"Decay RT60\"?"},
+        {{"--set", "Decay RT60=long", in, out}, 2, "\"long\" is not a number"},
+        {{"--format", "float", in, path("out.flac")}, 2, "FLAC cannot hold float samples"},
+        {{path("nosuch.wav"), out}, 3, path("nosuch.wav") + ": No such file or directory"},
+        {{path("text.wav"), out}, 3, path("text.wav") + ": is not an audio file"},
+        {{path("empty.wav"), out}, 3, path("empty.wav") + ": is empty"},
+        {{path("three.wav"), out}, 3, path("three.wav") + ": has 3 channels"},
+        {{"--fxb", path("other.fxb"), in, out},
+         3,
+         path("other.fxb") + ": was saved by another plug-in (identifier \"Aq5k\""},
+        {{"--fxp", path("short.fxp"), in, out}, 3, path("short.fxp") + ": is too short"},
+        {{in, path("in.wav/out.wav")}, 4, "cannot create a file in folder " + path("in.wav")},
+        {{in, path("missing/out.wav")}, 4, "cannot create a file in folder " + path("missing")},
+        {{in, in}, 4, in + ": is the input file"},
+        {{"--plugin", path("nosuch.so"), in, out}, 5, path("nosuch.so") + ": No such file", false},
+        {{"--plugin", path("notaplugin.so"), in, out}, 5, path("notaplugin.so") + ": ", false},
+        // A failure after the output file existed leaves it as it was.
+        {{"--program", "nothing like it", in, path("keep.wav")}, 2, "no program of that name"},
+    };
+    const std::vector<std::string> before = listing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult run = render(c.args, c.withPlugin);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.err.rfind("k27-render: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line";
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(listing(), before) << "no output and no temporary file may remain";
+    }
+    EXPECT_EQ(slurp(path("keep.wav")), "keep me");
+}
+
+TEST_F(CliTest, InterruptedRenderLeavesNothing) {
+    const std::vector<float> x = noiseBurst(44100, 120.0, 5);
+    writeAudio(path("long.wav"), 44100, x, &x);
+    const std::vector<std::string> before = listing();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        execl(K27_RENDER_EXE, K27_RENDER_EXE, "--plugin", K27_PLUGIN_PATH, path("long.wav").c_str(),
+              path("out.wav").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the temporary output exists, then interrupt.
+    bool started = false;
+    for (int i = 0; i < 200 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        started = listing().size() > before.size();
+    }
+    EXPECT_TRUE(started);
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(listing(), before);
+}
+
+TEST_F(CliTest, ProgressBarOnATerminalAndSummaryLine) {
+    const std::vector<float> x = noiseBurst(44100, 8.0, 6);
+    writeAudio(path("in.wav"), 44100, x, &x);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // stderr stays on the terminal, stdout goes to a file.
+        if (!freopen(path(".stdout").c_str(), "w", stdout)) _exit(127);
+        execl(K27_RENDER_EXE, K27_RENDER_EXE, "--plugin", K27_PLUGIN_PATH, "--program", "31",
+              path("in.wav").c_str(), path("out.wav").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string terminal;
+    char buf[512];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        terminal.append(buf, size_t(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << terminal;
+    EXPECT_NE(terminal.find("%  0:0"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" elapsed  "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("x real time"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.rfind("\r\033[K"), std::string::npos) << "the bar is cleared at the end";
+    const std::string summary = slurp(path(".stdout"));
+    EXPECT_EQ(summary.rfind(path("out.wav") + ": ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("program 31 \"Hall 4 Medium\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("x real time"), std::string::npos) << summary;
+    EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1);
+}
