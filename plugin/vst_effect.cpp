@@ -133,10 +133,11 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     setProgram(0);
 }
 
+// The editor attaches itself to the effect, and the base deletes it after this destructor.
+static_assert(std::is_base_of_v<AEffEditor, cegui>, "the editor must be an AEffEditor");
+
 vst_effect::~vst_effect() {
     teardown();
-    // The base deletes the editor when it is one of ours; otherwise it is deleted here.
-    if constexpr (!std::is_base_of_v<AEffEditor, cegui>) delete guiEditor;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,19 +175,20 @@ void vst_effect::setSampleRate(float rate) {
         debugTrace("vst_effect::setSampleRate() rate ignored", rate);
         return;
     }
+    auto lock = lockState();
     AudioEffectX::setSampleRate(rate);
 }
 
 void vst_effect::setBlockSizeAndSampleRate(int32_t newBlockSize, float rate) {
-    blockSize = newBlockSize;
-    if (!validSampleRate(rate)) {
-        debugTrace("vst_effect::setBlockSizeAndSampleRate() rate ignored", rate);
-        return;
-    }
-    sampleRate = rate;
     bool rebuilt = false;
     {
         auto lock = lockState();
+        blockSize = newBlockSize;
+        if (!validSampleRate(rate)) {
+            debugTrace("vst_effect::setBlockSizeAndSampleRate() rate ignored", rate);
+            return;
+        }
+        sampleRate = rate;
         if (sampleRate != engine.sampleRate) {
             rebuildLocked();
             rebuilt = true;

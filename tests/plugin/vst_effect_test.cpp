@@ -2,7 +2,9 @@
 // handling, set-up failures and construction from the default bank.
 #include "effect_fixture.h"
 
+#include "editor/cegui.h"
 #include "engine/building_blocks.h"
+#include "kit/offscreen.h"
 #include "plugin/factory_bank.h"
 
 #include <cmath>
@@ -73,6 +75,21 @@ TEST_F(EffectTest, IndicesOutsideTheTableChangeNoParameter) {
         host.dispatch(op, -1, 0, text);
         EXPECT_EQ(text[0], '#') << "opcode " << op;
     }
+}
+
+TEST_F(EffectTest, IndicesBeyondTheTableReachTheEditorAsCommands) {
+    k27::kit::setDefaultPlatform(k27::kit::PlatformKind::Offscreen);
+    vst_effect* fx = load();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_NE(fx->gui(), nullptr);
+    ASSERT_EQ(fx->getEditor(), static_cast<AEffEditor*>(fx->gui()));
+    ASSERT_EQ(host.editOpen(0), 1);
+    traces.clear();
+    host.setParameter(22, 0.5f);
+    const auto refused = traces.find("cegui::setUIParameter(default) NOT AN OPTION");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].i, 22);
+    host.editClose();
 }
 
 TEST_F(EffectTest, ProgramSelectionClampsAndAppliesTheProgram) {
