@@ -136,9 +136,16 @@ bool cegui::open(void* parentWindow) {
     pendingName.store(false);
     pendingCancel.store(false);
     windowOpen.store(true, std::memory_order_release);
-    if (engine != nullptr)
+    if (engine != nullptr) {
+        float display[kNumKnobGroups];
+        {
+            auto lock = effect->lockState(); // a host thread may be changing them
+            for (int32_t i = 0; i < kNumKnobGroups; ++i)
+                display[i] = engine->params[i].display;
+        }
         for (int32_t i = 0; i < kNumKnobGroups; ++i)
-            setParameter(i, engine->params[i].display);
+            setParameter(i, display[i]);
+    }
     postUpdate();
     return true;
 }

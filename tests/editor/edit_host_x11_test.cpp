@@ -1,0 +1,223 @@
+// The built plug-in in the editor host on a real X server, driven by synthetic
+// input (xdotool): what a user clicks reaches the effect as the host sees it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "editor_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPlugin = std::string(K27_BINARY_DIR) + "/plugin/K27.so";
+const std::string kEditHost = std::string(K27_BINARY_DIR) + "/tools/edit-host/k27-edit-host";
+
+struct Dump {
+    int program = -1;
+    std::map<int, float> params;
+    int automations = 0;
+};
+
+// One k27-edit-host process with its stdin and stdout.
+class EditHost {
+  public:
+    bool start(const std::string& configDir, const std::string& fileAnswer) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[1]);
+            close(out[0]);
+            setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+            execl(kEditHost.c_str(), kEditHost.c_str(), "--file-answer", fileAnswer.c_str(),
+                  kPlugin.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toHost = in[1];
+        fromHost = out[0];
+        std::string line;
+        while (readLine(line, 10s))
+            if (line.rfind("ready ", 0) == 0) {
+                window = line.substr(6);
+                return true;
+            }
+        return false;
+    }
+
+    ~EditHost() {
+        if (pid > 0) {
+            send("quit");
+            int status = 0;
+            for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(100ms);
+            if (waitpid(pid, &status, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+        if (toHost >= 0) close(toHost);
+        if (fromHost >= 0) close(fromHost);
+    }
+
+    void send(const std::string& command) {
+        const std::string line = command + "\n";
+        (void)!write(toHost, line.data(), line.size());
+    }
+
+    bool readLine(std::string& line, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const size_t nl = buffer.find('\n');
+            if (nl != std::string::npos) {
+                line = buffer.substr(0, nl);
+                buffer.erase(0, nl + 1);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fromHost, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) return false;
+            char chunk[4096];
+            const ssize_t n = read(fromHost, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer.append(chunk, size_t(n));
+        }
+    }
+
+    Dump dump() {
+        // Let the host run a few idles so that the clicks are delivered first.
+        std::this_thread::sleep_for(300ms);
+        send("dump");
+        Dump d;
+        std::string line;
+        while (readLine(line, 10s)) {
+            if (line == "end-dump") break;
+            std::istringstream s(line);
+            std::string kind;
+            s >> kind;
+            if (kind == "program")
+                s >> d.program;
+            else if (kind == "param") {
+                int i;
+                float v;
+                s >> i >> v;
+                d.params[i] = v;
+            } else if (kind == "automate")
+                ++d.automations;
+        }
+        return d;
+    }
+
+    // Synthetic input through XTest, in the editor window's coordinates.
+    void click(int x, int y) {
+        xdotool("mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+                std::to_string(y) + " click 1");
+    }
+    void xdotool(const std::string& args) {
+        const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::this_thread::sleep_for(150ms);
+    }
+
+    pid_t pid = -1;
+    std::string window;
+
+  private:
+    int toHost = -1, fromHost = -1;
+    std::string buffer;
+};
+
+class EditHostX11Test : public k27test::EditorTest {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (DISPLAY)";
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(std::filesystem::exists(kEditHost)) << kEditHost;
+        ASSERT_TRUE(std::filesystem::exists(kPlugin)) << kPlugin;
+        // The offscreen editor in this process gives the pop-up geometry.
+        EditorTest::SetUp();
+        ASSERT_TRUE(editHost.start(configDir, configDir + "/bank.fxb"));
+    }
+
+    // Where entry `index` of a menu's pop-up lies, in frame coordinates.
+    CRect popupEntry(int menuX, int menuY, int index) {
+        click(menuX, menuY);
+        const CRect r = k27::kit::offscreen::popupEntryRect(frame(), index);
+        frame()->closePopup();
+        return r;
+    }
+
+    EditHost editHost;
+};
+
+TEST_F(EditHostX11Test, FavouriteCellSelectsItsProgram) {
+    editHost.click(191 + 4 * 15 + 7, 12);
+    EXPECT_EQ(editHost.dump().program, 49);
+}
+
+TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
+    const CRect e = popupEntry(449, 12, 60);
+    ASSERT_FALSE(e.isEmpty());
+    editHost.click(449, 12);
+    editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
+    EXPECT_EQ(editHost.dump().program, 60);
+}
+
+TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
+    editHost.send("clear");
+    editHost.click(74, 110);
+    editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
+    editHost.xdotool("type --delay 30 150");
+    editHost.xdotool("key Return");
+    const Dump d = editHost.dump();
+    EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
+    EXPECT_EQ(d.automations, 0);
+}
+
+TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
+    // Pre Delay of program 0 to 150 ms, save the bank, restore the factory
+    // programs, load the bank: 150 ms again.
+    editHost.click(74, 110);
+    editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
+    editHost.xdotool("type --delay 30 150");
+    editHost.xdotool("key Return");
+    ASSERT_NEAR(editHost.dump().params.at(0), 0.75f, 1e-5);
+
+    auto choose = [&](int index) {
+        const CRect e = popupEntry(873, 12, index);
+        ASSERT_FALSE(e.isEmpty()) << index;
+        editHost.click(873, 12);
+        editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
+    };
+    choose(0); // Save Preset Bank...
+    const std::string bank = configDir + "/bank.fxb";
+    for (int i = 0; i < 30 && !std::filesystem::exists(bank); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(std::filesystem::exists(bank));
+    EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
+    choose(9); // Restore Factory Presets
+    Dump d = editHost.dump();
+    EXPECT_EQ(d.program, 0);
+    EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
+    choose(1); // Load Preset Bank...
+    d = editHost.dump();
+    EXPECT_EQ(d.program, 0);
+    EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
+}
+
+} // namespace
