@@ -269,7 +269,9 @@ std::string dbText(double linear, const char* unit) {
 std::string decayText(const DecayFit& f) {
     char buf[32];
     if (!f.valid) return "n/a";
-    if (f.rt60 < 10.0)
+    if (f.rt60 < 0.1)
+        std::snprintf(buf, sizeof buf, "%.3f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");
+    else if (f.rt60 < 10.0)
         std::snprintf(buf, sizeof buf, "%.2f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");
     else
         std::snprintf(buf, sizeof buf, "%.1f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");

@@ -387,8 +387,11 @@ Failure App::rt60Table() {
             const an::DecayFit fit = an::measureDecay(ch[c], r.left.size(), o_.rate, nullptr);
             char buf[32];
             if (fit.valid)
-                std::snprintf(buf, sizeof buf, fit.rt60 < 10.0 ? "%.2f%s" : "%.1f%s", fit.rt60,
-                              fit.toDb == -25.0 ? "*" : "");
+                std::snprintf(buf, sizeof buf,
+                              fit.rt60 < 0.1    ? "%.3f%s"
+                              : fit.rt60 < 10.0 ? "%.2f%s"
+                                                : "%.1f%s",
+                              fit.rt60, fit.toDb == -25.0 ? "*" : "");
             else
                 std::snprintf(buf, sizeof buf, "n/a");
             cells[c] = buf;
@@ -481,8 +484,10 @@ Failure App::renderAudio() {
             an::PlotText text;
             text.title = (impulse ? "Impulse response: " : "Rendered: ") +
                          trim(visibleProgramName(plugin.programName()));
+            auto base = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
             text.subtitle = id.product + ", " + sound + ", " + formatValue(rate) + " Hz, " +
-                            (impulse ? "unit impulse" : o_.input) + " -> " + o_.output;
+                            (impulse ? std::string("unit impulse") : base(o_.input)) + " -> " +
+                            base(o_.output);
             if (!an::writeResponsePlot(plotFile.fd(), r.left.data(), r.right.data(), r.left.size(),
                                        analysis, text, why))
                 return fail(kExitOutput, o_.plot + ": " + why);

@@ -284,8 +284,10 @@ bool writeResponsePlot(int fd, const float* left, const float* right, size_t fra
     cairo_restore(cr);
     // Legend.
     for (int c = 0; c < 2; ++c) {
-        const double y = edc.y + 16 + 22 * c;
-        const double x = edc.x + edc.w - 400;
+        // Bottom left: the curves start at 0 dB when the decay begins and fall to the right,
+        // so that corner stays free.
+        const double y = edc.y + edc.h - 48 + 22 * c;
+        const double x = edc.x + 16;
         setColour(cr, kPanel, 0.85);
         cairo_rectangle(cr, x - 8, y - 9, 400, 20);
         cairo_fill(cr);
@@ -369,6 +371,23 @@ bool writeResponsePlot(int fd, const float* left, const float* right, size_t fra
         text(cr, barX + barW + 6, y, std::to_string(db), 12, 0.0, 0.5);
     }
     text(cr, barX + barW / 2, spec.y - 10, "dB", 12, 0.5, 1.0);
+
+    // Where the input stopped and the free decay that the RT60 describes began.
+    if (a.decayStart > 0) {
+        const double x = std::round(wave.px(decayOffset, 0.0, duration)) + 0.5;
+        const double dashes[] = {4.0, 4.0};
+        cairo_set_dash(cr, dashes, 2, 0.0);
+        cairo_set_line_width(cr, 1.0);
+        for (const Panel* p : {&wave, &edc, &spec}) {
+            setColour(cr, p == &spec ? Rgb{1.0, 1.0, 1.0} : kText, 0.7);
+            cairo_move_to(cr, x, p->y);
+            cairo_line_to(cr, x, p->y + p->h);
+            cairo_stroke(cr);
+        }
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        setColour(cr, kText);
+        text(cr, x - 6, edc.y + 8, "input ends", 12, 1.0, 0.0);
+    }
 
     cairo_destroy(cr);
     int target = fd;
