@@ -132,9 +132,10 @@ bool cegui::open(void* parentWindow) {
     if (topBar.present) buildTopBar();
 
     pendingParameters.store(0);
-    pendingProgram.store(0);
-    pendingName.store(false);
-    pendingCancel.store(false);
+    // Announcements made while closed are stale: the bar was just built afresh.
+    for (k27::Announcement stale; announcements.pop(stale);) {
+    }
+    announcements.overflowed.store(false);
     windowOpen.store(true, std::memory_order_release);
     if (engine != nullptr) {
         float display[kNumKnobGroups];
@@ -231,20 +232,23 @@ void cegui::applyPendingParameters() {
 }
 
 void cegui::applyPendingAnnouncements() {
-    if (pendingCancel.exchange(false)) {
-        if (mode.load() == SetArmed)
-            runCommand(kSetCancel, 0.0f, 0);
-        else if (mode.load() == CopyArmed)
-            runCommand(kCopyCancel, 0.0f, 0);
+    bool any = false;
+    k27::Announcement a;
+    while (announcements.pop(a)) {
+        any = true;
+        if (a.tag == kName && a.value == -1.0f) {
+            if (cnameedit != nullptr && mode.load() == Normal)
+                nameCommand(-1.0f, reinterpret_cast<intptr_t>(a.name), a.program);
+            continue;
+        }
+        runCommand(a.tag, a.value, a.extra);
     }
-    const int32_t program = pendingProgram.exchange(0);
-    if (program > 0) runCommand(kProgram, float(program - 1), -1);
-    if (pendingName.exchange(false)) {
-        char name[kProgramNameSize + 1] = {};
-        effect->getProgramName(name);
-        runCommand(kName, -1.0f, reinterpret_cast<intptr_t>(name));
+    // Whatever was announced, and even when announcements were lost, the bar
+    // ends up showing the programs as the effect holds them.
+    if (announcements.overflowed.exchange(false) || any) {
+        resyncBar();
+        postUpdate();
     }
-    postUpdate();
 }
 
 int32_t cegui::onKeyDown(VstKeyCode&) {
@@ -504,38 +508,24 @@ void cegui::setUIParameter(int32_t tag, float value, intptr_t extra) {
     if (!topBar.present && tag != kAboutOn && tag < kValueEntry) return;
     if (!windowOpen.load(std::memory_order_acquire)) return;
     if (!onEditorThread()) {
-        // The effect announces a change from another thread (host automation,
-        // a host's program change): note it; idle brings the bar up to date on
-        // the editor's thread.
-        const EditMode m = mode.load();
-        if (tag == kProgram && extra == -1) {
-            const int32_t s = int32_t(value);
-            if (s >= 0 && s < kNumPrograms) pendingProgram.store(s + 1);
-            postUpdate();
-            return;
-        }
+        // From another thread (host automation, a host's program change) the
+        // command only waits in order; the editor's thread carries it out.
+        if (tag == kBarEnable) return; // its text belongs to the caller
+        k27::Announcement a;
+        a.tag = tag;
+        a.value = value;
+        a.extra = extra;
         if (tag == kName && value == -1.0f) {
-            pendingName.store(true);
-            postUpdate();
-            return;
+            a.extra = 0;
+            a.program = effect->getProgram();
+            const char* name = reinterpret_cast<const char*>(extra);
+            if (name != nullptr) std::snprintf(a.name, sizeof a.name, "%s", name);
         }
-        if (tag == kActivity) {
-            const int32_t s = int32_t(value);
-            bool cancel = false;
-            if (s == -3)
-                cancel = (m == SetArmed && extra != kFavourites && extra != kSet) ||
-                         (m == CopyArmed && extra != kProgram && extra != kCopy);
-            else if (s == -1 || s == -2)
-                cancel = m != Normal;
-            if (cancel) pendingCancel.store(true);
-            postUpdate();
-            return;
-        }
-        if (tag >= kValueEntry && tag < kValueEntry + kNumKnobGroups) {
-            postUpdate(); // a text field belongs to the editor's thread
-            return;
-        }
+        announcements.push(a);
+        postUpdate();
+        return;
     }
+    applyPendingAnnouncements(); // earlier announcements first
     runCommand(tag, value, extra);
     postUpdate();
 }
@@ -835,7 +825,7 @@ void cegui::programCommand(float value, intptr_t extra) {
     }
 }
 
-void cegui::nameCommand(float value, intptr_t extra) {
+void cegui::nameCommand(float value, intptr_t extra, int32_t program) {
     if (value == 0.0f) {
         char entry[COptionMenu::kMaxEntryText];
         currentEntry(entry);
@@ -847,14 +837,18 @@ void cegui::nameCommand(float value, intptr_t extra) {
         return;
     }
     if (value == -1.0f) {
+        // The renamed program: the current one, or the one that was current
+        // when a renaming from another thread was announced.
+        const int32_t current = programSelector->getCurrent();
+        if (program < 0 || program >= kNumPrograms) program = current;
         const char* name = reinterpret_cast<const char*>(extra);
         if (name == nullptr) name = "";
-        char entry[COptionMenu::kMaxEntryText];
-        currentEntry(entry);
+        char entry[COptionMenu::kMaxEntryText] = {};
+        programSelector->getEntry(program, entry);
         if (std::strcmp(name, entry) != 0) {
-            syncFavourite(0);
-            programSelector->setEntry(programSelector->getCurrent(), name);
-            cnameedit->setText(visiblePart(name));
+            syncFavourite(-1 - program);
+            programSelector->setEntry(program, name);
+            if (program == current) cnameedit->setText(visiblePart(name));
         }
         return;
     }

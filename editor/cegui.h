@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "editor/announcement_queue.h"
 #include "editor/view_desc.h"
 #include "kit/vstgui.h"
 
@@ -148,7 +149,7 @@ class cegui : public AEffGUIEditor, public CControlListener {
     void setClicked();
     void setCancel();
     void programCommand(float value, intptr_t extra);
-    void nameCommand(float value, intptr_t extra);
+    void nameCommand(float value, intptr_t extra, int32_t program = -1);
     void copyClicked();
     void copyCancel();
     void fileCommand(float value);
@@ -166,11 +167,9 @@ class cegui : public AEffGUIEditor, public CControlListener {
     std::atomic<float> shownNormalized[kNumKnobGroups];
     std::atomic<float> shownDisplay[kNumKnobGroups];
     std::atomic<uint32_t> pendingParameters{0};
-    // Announcements from other threads: a program change (the program + 1,
-    // 0 for none), a renaming, and a request to leave the armed mode.
-    std::atomic<int32_t> pendingProgram{0};
-    std::atomic<bool> pendingName{false};
-    std::atomic<bool> pendingCancel{false};
+    // Commands and announcements made on other threads, applied in order on
+    // the editor's thread (idle, or its next command).
+    k27::AnnouncementQueue announcements;
     // The thread that opened the window (the editor's own), and whether it is open.
     std::atomic<std::thread::id> editorThread{};
     std::atomic<bool> windowOpen{false};
