@@ -450,19 +450,29 @@ int32_t vst_effect::loadFXP() {
         return -3;
     }
 
-    auto lock = lockState();
-    int32_t current = curProgram;
-    setProgram(current);
-    // The program keeps its favourite slot: the file's name takes the current program's
-    // prefix character. The file's name is brought into stored form first, so that a name
-    // without the two-character prefix (written elsewhere) loses no letter to it.
-    char name[kProgramNameSize];
-    copyFileName(name, record->name);
-    normalizeZeroPadded(name, current);
-    name[0] = (*programs)[current].name[0];
-    setProgramName(name);
-    for (int32_t p = 0; p < kNumParams; ++p)
-        setParameter(p, record->values[p]);
+    // One program change: applied under one acquisition of the state lock, announced to the
+    // host once afterwards, outside the lock (a host may take locks of its own to answer).
+    const bool tellHost = notifyHost.exchange(false);
+    {
+        auto lock = lockState();
+        int32_t current = curProgram;
+        setProgram(current);
+        // The program keeps its favourite slot: the file's name takes the current program's
+        // prefix character. The file's name is brought into stored form first, so that a name
+        // without the two-character prefix (written elsewhere) loses no letter to it.
+        char name[kProgramNameSize];
+        copyFileName(name, record->name);
+        normalizeZeroPadded(name, current);
+        name[0] = (*programs)[current].name[0];
+        setProgramName(name);
+        for (int32_t p = 0; p < kNumParams; ++p)
+            setParameter(p, record->values[p]);
+    }
+    notifyHost = tellHost;
+    if (tellHost) {
+        ioChanged();
+        updateDisplay();
+    }
     return 0;
 }
 

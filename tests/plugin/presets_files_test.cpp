@@ -270,7 +270,12 @@ TEST_F(PresetFiles, ProgramFileCarriesNoFavouriteAndLoadingKeepsTheSlot) {
         for (int p = 0; p < 22; ++p)
             incoming.values[p] = 0.01f * float(p + 1);
         writeBytes(chosen, programFile(incoming));
+        host.clearRequests();
         ASSERT_EQ(effect->loadFXP(), 0) << c.fileName;
+        // One change for the host, announced once.
+        EXPECT_EQ(host.countRequests(audioMasterIOChanged), 1u);
+        EXPECT_EQ(host.countRequests(audioMasterUpdateDisplay), 1u);
+        EXPECT_TRUE(effect->notifyHost);
         ProgramRecord want = incoming;
         std::strcpy(want.name, c.stored);
         EXPECT_TRUE(sameProgram(bank()[40], want)) << c.fileName;
