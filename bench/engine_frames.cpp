@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     e->clear(44100.0f);
     e->init();
     e->setParameter(CommandReset, 0.0f);
-    for (int32_t i = 0; i < kParamCount; ++i) e->setParameter(i, program0[i]);
+    for (int32_t i = 0; i < kParamCount; ++i)
+        e->setParameter(i, program0[i]);
 
     std::vector<float> l(512), r(512), outL(512), outR(512);
     uint32_t seed = 1;

@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/reverb_engine.h"
 
@@ -90,8 +91,9 @@ inline VI readIndex(VI w, VI delayInt, VI length) {
 
 // Hermite4 of four lines at once: their taps r+1, r, r-1, r-2 and fractions.
 inline V hermite4(float* const* buf, VI readPos, VI length, V u) {
-    alignas(16) int32_t r[4];
-    _mm_store_si128(reinterpret_cast<VI*>(r), readPos);
+    alignas(16) int32_t stored[4];
+    _mm_store_si128(reinterpret_cast<VI*>(stored), readPos);
+    const volatile int32_t* r = stored; // one store, four loads: cheaper than extracting lanes
     // Rows hold one line's taps oldest first: r-2, r-1, r, r+1.
     V t0, t1, t2, t3;
     const VI inside =
@@ -248,16 +250,25 @@ void ReverbEngine::process() {
     const VI lenLateV = _mm_set1_epi32(lenLate);
 
     // Allpass coefficients and loop states, as pairs (left, right).
-    V g[6], loop[6]; // early 0..2, late 0..2
+    // The loop states sit in memory as the filter groups produce them: early
+    // 0, 1 | early 2, late 0 | late 1, 2, each pair read back with one load.
+    V g[6]; // early 0..2, late 0..2
+    alignas(16) float loopState[12];
     for (int k = 0; k < 3; ++k) {
         g[k] = pairOf(earlyDiffuser[2 * k].allpassCoef, earlyDiffuser[2 * k + 1].allpassCoef);
-        loop[k] = pairOf(earlyDiffuser[2 * k].loopState, earlyDiffuser[2 * k + 1].loopState);
         g[3 + k] = pairOf(lateLine[2 * k].allpassCoef, lateLine[2 * k + 1].allpassCoef);
-        loop[3 + k] = pairOf(lateLine[2 * k].loopState, lateLine[2 * k + 1].loopState);
+        loopState[2 * k] = earlyDiffuser[2 * k].loopState;
+        loopState[2 * k + 1] = earlyDiffuser[2 * k + 1].loopState;
+        loopState[6 + 2 * k] = lateLine[2 * k].loopState;
+        loopState[6 + 2 * k + 1] = lateLine[2 * k + 1].loopState;
     }
+    auto loopPair = [&loopState](int k) {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(loopState + 2 * k)));
+    };
 
     // Filters by lane group: A early 0..3, B early 4, 5 and late 0, 1, C late
-    // 2..5, D the loop shelves and the output equaliser; E the early shelves.
+    // 2..5 (the shelves inside the allpass loops); D the loop shelves, Q the
+    // output equaliser and E the early shelves, each a left/right pair.
     ShelfFilter* const hiA[4] = {&earlyDiffuser[0].highShelf, &earlyDiffuser[1].highShelf,
                                  &earlyDiffuser[2].highShelf, &earlyDiffuser[3].highShelf};
     ShelfFilter* const loA[4] = {&earlyDiffuser[0].lowShelf, &earlyDiffuser[1].lowShelf,
@@ -270,16 +281,22 @@ void ReverbEngine::process() {
                                  &lateLine[4].highShelf, &lateLine[5].highShelf};
     ShelfFilter* const loC[4] = {&lateLine[2].lowShelf, &lateLine[3].lowShelf,
                                  &lateLine[4].lowShelf, &lateLine[5].lowShelf};
-    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &eqHighShelf[0],
+    // The loop shelves and the output equaliser stay apart: the tails feed the
+    // next frame's late chains, and tying them to the equaliser, whose input
+    // comes at the very end of the frame, would make every frame wait for the
+    // one before.
+    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &loopHighShelf[0],
+                                 &loopHighShelf[1]};
+    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &loopLowShelf[0],
+                                 &loopLowShelf[1]};
+    ShelfFilter* const hiQ[4] = {&eqHighShelf[0], &eqHighShelf[1], &eqHighShelf[0],
                                  &eqHighShelf[1]};
-    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &eqLowShelf[0],
-                                 &eqLowShelf[1]};
-    // The early shelves use lanes 0 and 1 only; lanes 2 and 3 repeat them.
+    ShelfFilter* const loQ[4] = {&eqLowShelf[0], &eqLowShelf[1], &eqLowShelf[0], &eqLowShelf[1]};
     ShelfFilter* const hiE[4] = {&earlyHighShelf[0], &earlyHighShelf[1], &earlyHighShelf[0],
                                  &earlyHighShelf[1]};
     ShelfFilter* const loE[4] = {&earlyLowShelf[0], &earlyLowShelf[1], &earlyLowShelf[0],
                                  &earlyLowShelf[1]};
-    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiE, fLoE;
+    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiQ, fLoQ, fHiE, fLoE;
     fHiA.load(hiA);
     fLoA.load(loA);
     fHiB.load(hiB);
@@ -288,6 +305,8 @@ void ReverbEngine::process() {
     fLoC.load(loC);
     fHiD.load(hiD);
     fLoD.load(loD);
+    fHiQ.load(hiQ);
+    fLoQ.load(loQ);
     fHiE.load(hiE);
     fLoE.load(loE);
 
@@ -315,11 +334,11 @@ void ReverbEngine::process() {
     float* outL = outputs[0];
     float* outR = outputs[1];
 
-    for (int32_t n = 0; n < sampleFrames; ++n) {
+    auto frame = [&](int32_t n, auto ramping) {
         const V in = finiteOrZero(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)));
         peakIn = _mm_max_ps(peakIn, _mm_and_ps(in, absMask));
 
-        if (rampActive) {
+        if constexpr (decltype(ramping)::value) {
             rampFrame(*this);
             shortDelays(dShortA, dShortB);
             lateA.now = _mm_loadu_ps(&lateDelayNow[0]);
@@ -334,10 +353,11 @@ void ReverbEngine::process() {
 
         // Read positions (writes come first, so these are where the reads of
         // this frame land).
-        alignas(16) int32_t rs[8];
-        _mm_store_si128(reinterpret_cast<VI*>(rs),
+        alignas(16) int32_t storedRs[8];
+        const volatile int32_t* rs = storedRs; // read back from memory, see hermite4
+        _mm_store_si128(reinterpret_cast<VI*>(storedRs),
                         readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
-        _mm_store_si128(reinterpret_cast<VI*>(rs + 4),
+        _mm_store_si128(reinterpret_cast<VI*>(storedRs + 4),
                         readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
 
         // Pre-delay.
@@ -347,7 +367,7 @@ void ReverbEngine::process() {
         // Early allpass chain: outputs and writes.
         V x = p;
         for (int k = 0; k < 3; ++k) {
-            const V out = sub(loop[k], mul(g[k], x));
+            const V out = sub(loopPair(k), mul(g[k], x));
             writePair(ed[2 * k], ed[2 * k + 1], wEarly, add(x, mul(g[k], out)));
             x = out;
         }
@@ -357,7 +377,7 @@ void ReverbEngine::process() {
         const V lateIn = add(earlyOut, mul(gainLoop, crossFeed));
         x = lateIn;
         for (int k = 0; k < 3; ++k) {
-            const V out = sub(loop[3 + k], mul(g[3 + k], x));
+            const V out = sub(loopPair(3 + k), mul(g[3 + k], x));
             writePair(ll[2 * k], ll[2 * k + 1], wLate, add(x, mul(g[3 + k], out)));
             x = out;
         }
@@ -379,18 +399,15 @@ void ReverbEngine::process() {
         const V loopB = add(fLoB.tick(fHiB.tick(lows(e2, l01))), offset);
         const V loopC =
             add(fLoC.tick(fHiC.tick(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(1, 0, 3, 2)))), offset);
-        loop[0] = loopA;
-        loop[1] = high(loopA);
-        loop[2] = loopB;
-        loop[3] = high(loopB);
-        loop[4] = loopC;
-        loop[5] = high(loopC);
+        _mm_store_ps(loopState, loopA);
+        _mm_store_ps(loopState + 4, loopB);
+        _mm_store_ps(loopState + 8, loopC);
 
         // Loop shelves on the tails, output equaliser on the early/late blend.
+        const V tail = fLoD.tick(fHiD.tick(high(l23)));
+        crossFeed = _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(3, 2, 0, 1));
         const V mix = add(mul(earlyGain, earlyOut), mul(lateGain, lateOut));
-        const V shaped = fLoD.tick(fHiD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2))));
-        crossFeed = _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(3, 2, 0, 1));
-        const V wet = high(shaped);
+        const V wet = fLoQ.tick(fHiQ.tick(mix));
         const V out = mul(add(mul(in, dryGain), mul(wet, wetGain)), vol);
         peakOut = _mm_max_ps(peakOut, _mm_and_ps(out, absMask));
 
@@ -405,7 +422,16 @@ void ReverbEngine::process() {
             outL[n] += _mm_cvtss_f32(out);
             outR[n] += _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
         }
-    }
+    };
+
+    // The ramp runs only in the first 100 ms after a change: frames with it and
+    // frames without it get loops of their own, so that the common loop holds
+    // no call (which would push every vector register out to memory).
+    int32_t n = 0;
+    for (; n < sampleFrames && rampActive; ++n)
+        frame(n, std::true_type{});
+    for (; n < sampleFrames; ++n)
+        frame(n, std::false_type{});
 
     // Back into the engine's fields.
     preDelayL.writeIndex = preDelayR.writeIndex = wPre;
@@ -414,10 +440,10 @@ void ReverbEngine::process() {
     for (DelayLine& d : lateLine)
         d.writeIndex = wLate;
     for (int k = 0; k < 3; ++k) {
-        earlyDiffuser[2 * k].loopState = lane(loop[k], 0);
-        earlyDiffuser[2 * k + 1].loopState = lane(loop[k], 1);
-        lateLine[2 * k].loopState = lane(loop[3 + k], 0);
-        lateLine[2 * k + 1].loopState = lane(loop[3 + k], 1);
+        earlyDiffuser[2 * k].loopState = loopState[2 * k];
+        earlyDiffuser[2 * k + 1].loopState = loopState[2 * k + 1];
+        lateLine[2 * k].loopState = loopState[6 + 2 * k];
+        lateLine[2 * k + 1].loopState = loopState[6 + 2 * k + 1];
     }
     lateA.save(&lateLine[0]);
     lateB.save(&lateLine[4]);
@@ -427,8 +453,10 @@ void ReverbEngine::process() {
     fLoB.save(loB, 4);
     fHiC.save(hiC, 4);
     fLoC.save(loC, 4);
-    fHiD.save(hiD, 4);
-    fLoD.save(loD, 4);
+    fHiD.save(hiD, 2);
+    fLoD.save(loD, 2);
+    fHiQ.save(hiQ, 2);
+    fLoQ.save(loQ, 2);
     fHiE.save(hiE, 2);
     fLoE.save(loE, 2);
     loopFeedback[0] = lane(crossFeed, 1);
