@@ -1,8 +1,9 @@
 // AtomicText: a short text that one thread may replace while another reads it.
 //
-// A sequence counter guards the characters (themselves relaxed atomics): a
-// reader copies and retries when a writer ran meanwhile, so it never sees a
-// mixture of two texts. Writers are serialised by the counter's odd state.
+// A sequence counter guards the characters (themselves atomics): a reader
+// copies and retries when a writer ran meanwhile, so it never sees a mixture
+// of two texts. Writers are serialised by the counter's odd state. No fences
+// (ThreadSanitizer does not model them): the characters carry release/acquire.
 // Used for control texts that the effect may set from any thread.
 #pragma once
 
@@ -26,28 +27,28 @@ template <size_t N> class AtomicText {
                 break;
             s = seq.load(std::memory_order_relaxed);
         }
-        std::atomic_thread_fence(std::memory_order_release);
+        // Release stores: a reader that sees one of these characters also sees
+        // the odd counter, and so retries.
         size_t i = 0;
         if (text)
             for (; i + 1 < N && text[i]; ++i)
-                chars[i].store(text[i], std::memory_order_relaxed);
-        chars[i].store(0, std::memory_order_relaxed);
+                chars[i].store(text[i], std::memory_order_release);
+        chars[i].store(0, std::memory_order_release);
         seq.store(s + 2, std::memory_order_release);
     }
 
     // Copies the text into out (N bytes at least, always terminated).
     void get(char* out) const {
         for (;;) {
-            uint32_t before = seq.load(std::memory_order_acquire);
+            const uint32_t before = seq.load(std::memory_order_acquire);
             if (before & 1u) continue;
             size_t i = 0;
             for (; i + 1 < N; ++i) {
-                char c = chars[i].load(std::memory_order_relaxed);
+                const char c = chars[i].load(std::memory_order_acquire);
                 out[i] = c;
                 if (!c) break;
             }
             out[N - 1] = 0;
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (seq.load(std::memory_order_relaxed) == before) return;
         }
     }
