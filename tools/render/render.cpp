@@ -31,8 +31,11 @@ RenderResult render(const RenderJob& job) {
     RenderResult res;
     const auto started = std::chrono::steady_clock::now();
     const int32_t block = job.block;
-    std::vector<float> inL(size_t(block), 0.0f), inR(size_t(block), 0.0f);
-    std::vector<float> outL(size_t(block), 0.0f), outR(size_t(block), 0.0f);
+    // Files are read and written in chunks of whole blocks (about 16k frames): fewer system
+    // calls, the same blocks for the plug-in.
+    const int64_t chunk = int64_t(block) * std::max<int64_t>(1, 16384 / block);
+    std::vector<float> inL(size_t(chunk), 0.0f), inR(size_t(chunk), 0.0f);
+    std::vector<float> outL(size_t(chunk), 0.0f), outR(size_t(chunk), 0.0f);
     TailDetector tail(job.sampleRate, job.tailFrames);
     const int64_t total = job.reader ? job.reader->frames() : 1;
     if (job.keep) {
@@ -62,16 +65,24 @@ RenderResult render(const RenderJob& job) {
         }
         return false;
     };
+    // The plug-in sees blocks of `block` frames; only the last block of the input is shorter.
+    auto processChunk = [&](int64_t n) {
+        for (int64_t at = 0; at < n; at += block) {
+            const int32_t frames = int32_t(std::min<int64_t>(block, n - at));
+            job.plugin->process(&inL[size_t(at)], &inR[size_t(at)], &outL[size_t(at)],
+                                &outR[size_t(at)], frames);
+        }
+    };
 
     for (int64_t b = 0; b < job.prerollBlocks; ++b)
-        job.plugin->process(inL.data(), inR.data(), outL.data(), outR.data(), block);
+        processChunk(block);
 
     // The input.
     while (res.inputFrames < total) {
         if (interrupted()) return res;
         int64_t n;
         if (job.reader) {
-            n = job.reader->read(inL.data(), inR.data(), block);
+            n = job.reader->read(inL.data(), inR.data(), chunk);
             if (job.reader->failed()) {
                 res.code = kExitInput;
                 res.error = "cannot be read to the end: " + job.reader->errorText();
@@ -82,9 +93,7 @@ RenderResult render(const RenderJob& job) {
             n = 1;
             inL[0] = inR[0] = 1.0f;
         }
-        std::fill(inL.begin() + n, inL.end(), 0.0f);
-        std::fill(inR.begin() + n, inR.end(), 0.0f);
-        job.plugin->process(inL.data(), inR.data(), outL.data(), outR.data(), int32_t(n));
+        processChunk(n);
         tail.inputBlock(inL.data(), inR.data(), outL.data(), outR.data(), n);
         if (job.keep)
             for (int64_t i = 0; i < n; ++i)
@@ -95,13 +104,21 @@ RenderResult render(const RenderJob& job) {
         if (job.progress) job.progress->update(res.inputFrames, 0);
     }
 
-    // The tail: silence in, until the detector says the response has ended.
+    // The tail: silence in, block by block, until the detector says the response has ended.
     std::fill(inL.begin(), inL.end(), 0.0f);
     std::fill(inR.begin(), inR.end(), 0.0f);
     while (!tail.done()) {
         if (interrupted()) return res;
-        job.plugin->process(inL.data(), inR.data(), outL.data(), outR.data(), block);
-        const int64_t keep = tail.tailBlock(outL.data(), outR.data(), block);
+        // As many blocks as fit in a chunk, fewer when a fixed tail is nearly complete.
+        int64_t n = 0;
+        int64_t keep = 0;
+        while (n < chunk && !tail.done()) {
+            job.plugin->process(&inL[size_t(n)], &inR[size_t(n)], &outL[size_t(n)],
+                                &outR[size_t(n)], block);
+            const int64_t k = tail.tailBlock(&outL[size_t(n)], &outR[size_t(n)], block);
+            keep = n + k;
+            n += block;
+        }
         if (!emit(keep)) return res;
         if (job.progress) job.progress->update(res.inputFrames, tail.tailFrames());
     }

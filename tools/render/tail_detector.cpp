@@ -25,14 +25,28 @@ void TailDetector::watchOutput(float l, float r) {
 
 void TailDetector::inputBlock(const float* inL, const float* inR, const float* outL,
                               const float* outR, int64_t n) {
-    for (int64_t i = 0; i < n; ++i, ++pos_) {
-        if (inL[i] != 0.0f || inR[i] != 0.0f) {
-            lastActive_ = pos_;
-            armed_ = false;
-            quietRun_ = 0;
-        }
-        watchOutput(outL[i], outR[i]);
+    if (n <= 0) return;
+    // Backward scans instead of a test per sample: in music the last input sample of a block
+    // is nearly always non-zero, and then only the output after it matters.
+    int64_t active = n - 1;
+    while (active >= 0 && inL[active] == 0.0f && inR[active] == 0.0f)
+        --active;
+    if (active >= 0) {
+        lastActive_ = pos_ + active;
+        armed_ = false;
+        quietRun_ = 0;
     }
+    int64_t loud = n - 1;
+    while (loud > active && std::fabs(outL[loud]) < threshold_ &&
+           std::fabs(outR[loud]) < threshold_)
+        --loud;
+    if (loud > active) {
+        armed_ = true;
+        quietRun_ = n - 1 - loud;
+    } else if (armed_) {
+        quietRun_ += n - 1 - active;
+    }
+    pos_ += n;
 }
 
 bool TailDetector::shouldEnd() const {
