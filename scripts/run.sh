@@ -10,12 +10,11 @@ cd "$root"
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DK27_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target K27 k27-render
+cmake --build "$build" -j"$(nproc)" --target K27 k27-render k27-demo-signals
 
 plugin=$(find "$build" -name K27.so -type f | head -n 1)
 mkdir -p "$HOME/.vst"
 install -m 644 "$plugin" "$HOME/.vst/K27.so"
 echo "Installed the plug-in: $HOME/.vst/K27.so"
 
-renderer=$(find "$build" -name k27-render -type f -perm -u+x | head -n 1)
-"$root/tools/render/demo.sh" "$root/demo" "$renderer"
+K27_BUILD_DIR="$build" "$root/tools/render/demo.sh" "$root/demo"
