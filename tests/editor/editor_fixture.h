@@ -103,6 +103,11 @@ class EditorTest : public ::testing::Test {
         gui->programSelector->getEntry(p, text);
         return text;
     }
+    // Puts text into the name field and reports it as the field does.
+    void typeName(const char* text) {
+        gui->cnameedit->setText(text);
+        fx->setParameter(cegui::kName, 0.0f);
+    }
     std::string nameField() {
         char text[CTextEdit::kMaxText];
         gui->cnameedit->getText(text);

@@ -193,6 +193,11 @@ TEST_F(EditorTest, RenamingFromTheNameField) {
     EXPECT_EQ(entry(2), "1 Big Room");
     EXPECT_EQ(nameField(), "Big Room");
     EXPECT_EQ(slots()[0], 2);
+
+    // A name longer than the store holds is cut to 23 characters, prefix included.
+    typeName("A Very Long Program Name Indeed");
+    EXPECT_EQ(name(2), "1 A Very Long Program N");
+    EXPECT_EQ(nameField(), "A Very Long Program N");
 }
 
 TEST_F(EditorTest, HostRenamingMovesTheSlot) {
