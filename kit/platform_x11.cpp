@@ -3,8 +3,10 @@
 // Each frame opens its own Display connection, so nothing here depends on the
 // host's X connection, event loop or threads. Events are read only when the
 // frame idles (XPending/XNextEvent: never blocking). Drawing goes to the
-// frame's offscreen image first and is then copied to the window through a
-// cairo xlib surface, so the window always shows whole pictures.
+// frame's offscreen image first, is then copied through a cairo xlib surface
+// into a server-side pixmap, and that pixmap is the window's background: the
+// window always shows whole pictures, and the X server itself repaints
+// whatever gets uncovered, even in a host that calls idle rarely.
 //
 // X errors of our connections (a parent window that does not exist or went
 // away, a focus window that vanished) are caught by an error handler that
@@ -181,7 +183,8 @@ class X11Window final : public PlatformWindow {
     ErrorSlot* slot;
     Window window = 0;
     bool windowGone = false;
-    cairo_surface_t* windowSurface = nullptr;
+    Pixmap backBuffer = 0;                    // the window's background
+    cairo_surface_t* bufferSurface = nullptr; // draws into backBuffer
     // pop-up
     Window popupWindow = 0;
     cairo_surface_t* popupSurface = nullptr;
@@ -210,10 +213,10 @@ bool X11Window::create(Window parent) {
     }
     const CRect& size = frame.getViewSize();
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None; // no flash of a background before the picture
+    attributes.background_pixmap = None; // set to the back buffer below
     attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
                            static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
                            CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
@@ -222,15 +225,26 @@ bool X11Window::create(Window parent) {
     const long info[2] = {0, 1}; // protocol version 0, XEMBED_MAPPED
     XChangeProperty(display, window, xembedInfo, xembedInfo, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
+    backBuffer = XCreatePixmap(display, window, static_cast<unsigned>(size.width()),
+                               static_cast<unsigned>(size.height()),
+                               static_cast<unsigned>(parentAttributes.depth));
+    GC gc = XCreateGC(display, backBuffer, 0, nullptr); // black until the first picture
+    XFillRectangle(display, backBuffer, gc, 0, 0, static_cast<unsigned>(size.width()),
+                   static_cast<unsigned>(size.height()));
+    XFreeGC(display, gc);
+    XSetWindowBackgroundPixmap(display, window, backBuffer);
     XMapWindow(display, window);
     if (failed()) {
         debugTrace("CFrame: cannot create the editor window");
+        if (backBuffer) XFreePixmap(display, backBuffer);
+        backBuffer = 0;
+        if (window) XDestroyWindow(display, window);
         window = 0;
         return false;
     }
-    windowSurface = cairo_xlib_surface_create(display, window, parentAttributes.visual,
+    bufferSurface = cairo_xlib_surface_create(display, backBuffer, parentAttributes.visual,
                                               size.width(), size.height());
-    if (cairo_surface_status(windowSurface) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(bufferSurface) != CAIRO_STATUS_SUCCESS) {
         debugTrace("CFrame: cannot draw into the editor window");
         return false;
     }
@@ -240,7 +254,8 @@ bool X11Window::create(Window parent) {
 X11Window::~X11Window() {
     closePopup();
     if (focusTaken) setKeyboardFocus(false);
-    if (windowSurface) cairo_surface_destroy(windowSurface);
+    if (bufferSurface) cairo_surface_destroy(bufferSurface);
+    if (backBuffer) XFreePixmap(display, backBuffer);
     if (window && !windowGone) XDestroyWindow(display, window);
     XSync(display, False);
     XCloseDisplay(display);
@@ -248,13 +263,16 @@ X11Window::~X11Window() {
 }
 
 void X11Window::show(const CRect& r) {
-    if (!windowSurface || windowGone || r.isEmpty()) return;
-    cairo_t* cr = cairo_create(windowSurface);
+    if (!bufferSurface || windowGone || r.isEmpty()) return;
+    cairo_t* cr = cairo_create(bufferSurface);
     cairo_set_source_surface(cr, frame.getSurface(), 0, 0);
     cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(windowSurface);
+    cairo_surface_flush(bufferSurface);
+    // The server repaints the area from the background pixmap.
+    XClearArea(display, window, r.left, r.top, static_cast<unsigned>(r.width()),
+               static_cast<unsigned>(r.height()), False);
     XFlush(display);
 }
 
@@ -265,16 +283,12 @@ CPoint X11Window::toFrame(Window w, int x, int y) const {
 }
 
 void X11Window::pollEvents() {
-    CRect exposed;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == Expose) {
-            const XExposeEvent& e = event.xexpose;
-            if (popup && e.window == popupWindow)
-                showPopup(*popup);
-            else if (e.window == window)
-                exposed.unite(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
+            // The editor window repaints from its background pixmap by itself.
+            if (popup && event.xexpose.window == popupWindow) showPopup(*popup);
             continue;
         }
         if (event.type == MotionNotify) {
@@ -289,7 +303,6 @@ void X11Window::pollEvents() {
         dispatch(event);
     }
     slot->errors.store(0); // errors of requests already answered were handled
-    if (!exposed.isEmpty()) show(exposed);
 }
 
 void X11Window::dispatch(XEvent& event) {
@@ -344,9 +357,9 @@ void X11Window::dispatch(XEvent& event) {
         if (event.xdestroywindow.window == window) {
             // The host destroyed its window (and ours with it) before closing us.
             windowGone = true;
-            if (windowSurface) {
-                cairo_surface_destroy(windowSurface);
-                windowSurface = nullptr;
+            if (bufferSurface) {
+                cairo_surface_destroy(bufferSurface);
+                bufferSurface = nullptr;
             }
         }
         break;

@@ -192,6 +192,17 @@ TEST_F(X11Test, WindowIsAnEmbeddedChildAndShowsTheOffscreenPicture) {
     EXPECT_EQ(reinterpret_cast<long*>(data)[1] & 1, 1);
     XFree(data);
 
+    // Cover the window and uncover it again without any idle in between (a
+    // host that idles rarely): the server repaints it by itself.
+    const Window cover =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 400, 0, 0, 0x00FF00);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    usleep(50000);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    usleep(50000);
+
     const std::vector<uint32_t> shown = screenshot();
     ASSERT_EQ(shown.size(), 300u * 200u);
     cairo_surface_t* s = frame->getSurface();
