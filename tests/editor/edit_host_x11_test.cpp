@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -99,9 +100,20 @@ class EditHost {
         }
     }
 
+    // The host's state once `done` holds, or after a few seconds the last one
+    // seen (a slow machine may take a while to deliver the synthetic input).
+    template <class Done> Dump dumpWhen(Done done) {
+        Dump d;
+        for (int i = 0; i < 25; ++i) {
+            d = dump();
+            if (done(d)) break;
+        }
+        return d;
+    }
+
     Dump dump() {
         // Let the host run a few idles so that the clicks are delivered first.
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(200ms);
         send("dump");
         Dump d;
         std::string line;
@@ -167,7 +179,7 @@ class EditHostX11Test : public k27test::EditorTest {
 
 TEST_F(EditHostX11Test, FavouriteCellSelectsItsProgram) {
     editHost.click(191 + 4 * 15 + 7, 12);
-    EXPECT_EQ(editHost.dump().program, 49);
+    EXPECT_EQ(editHost.dumpWhen([](const Dump& d) { return d.program == 49; }).program, 49);
 }
 
 TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
@@ -175,7 +187,7 @@ TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
     ASSERT_FALSE(e.isEmpty());
     editHost.click(449, 12);
     editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
-    EXPECT_EQ(editHost.dump().program, 60);
+    EXPECT_EQ(editHost.dumpWhen([](const Dump& d) { return d.program == 60; }).program, 60);
 }
 
 TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
@@ -184,7 +196,8 @@ TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
     editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
     editHost.xdotool("type --delay 30 150");
     editHost.xdotool("key Return");
-    const Dump d = editHost.dump();
+    const Dump d =
+        editHost.dumpWhen([](const Dump& d) { return d.params.count(0) && d.params.at(0) > 0.7f; });
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
     EXPECT_EQ(d.automations, 0);
 }
@@ -196,7 +209,12 @@ TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
     editHost.xdotool("type --delay 30 150");
     editHost.xdotool("key Return");
-    ASSERT_NEAR(editHost.dump().params.at(0), 0.75f, 1e-5);
+    auto preDelayIs = [](float v) {
+        return [v](const Dump& d) {
+            return d.params.count(0) && std::abs(d.params.at(0) - v) < 1e-5f;
+        };
+    };
+    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
 
     auto choose = [&](int index) {
         const CRect e = popupEntry(873, 12, index);
@@ -211,11 +229,11 @@ TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     ASSERT_TRUE(std::filesystem::exists(bank));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
     choose(9); // Restore Factory Presets
-    Dump d = editHost.dump();
+    Dump d = editHost.dumpWhen(preDelayIs(0.201712f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
     choose(1); // Load Preset Bank...
-    d = editHost.dump();
+    d = editHost.dumpWhen(preDelayIs(0.75f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
 }
