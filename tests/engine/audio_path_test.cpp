@@ -242,6 +242,25 @@ TEST(AudioPath, RebuildAtANewRateKeepsDelayTimesInSeconds) {
     EXPECT_EQ(e->loopGain, loopGain);
 }
 
+TEST(AudioPath, AnyPositiveRateStaysInsideItsBuffers) {
+    // From buffers of a few samples (every read wraps) to 768 kHz.
+    for (float rate : {1.0f, 100.0f, 8000.0f, 22050.5f, 768000.0f}) {
+        std::vector<float> p(kProgram0, kProgram0 + kParamCount);
+        p[13] = 1.0f; // full modulation
+        p[14] = 1.0f;
+        EnginePtr e = makeProgramEngine(rate, p.data());
+        const Stereo out = render(*e, noise(6000, 51), noise(6000, 52), 333);
+        for (size_t n = 0; n < out.l.size(); ++n) {
+            ASSERT_TRUE(std::isfinite(out.l[n])) << rate << " " << n;
+            ASSERT_TRUE(std::isfinite(out.r[n])) << rate << " " << n;
+        }
+        for (const DelayLine& d : e->lateLine) {
+            EXPECT_GE(d.delayInt, 0);
+            EXPECT_LT(d.delayInt, d.length);
+        }
+    }
+}
+
 TEST(AudioPath, MetersRiseButNeverFall) {
     EnginePtr e = makeProgramEngine(44100.0f);
     std::vector<float> l(512, 0.1f), r(512, -0.2f);

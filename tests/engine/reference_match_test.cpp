@@ -113,6 +113,9 @@ TEST(ReferenceMatch, ExtremeSettings) {
         expectSameEverywhere(p->data(), 44100.0f, script);
     expectSameEverywhere(edgy.data(), 96000.0f, script);
     expectSameEverywhere(kProgram0, 8000.0f, script);
+    // Tiny buffers: every Hermite read and every index wraps.
+    expectSameEverywhere(edgy.data(), 3.0f, script);
+    expectSameEverywhere(kProgram0, 200.0f, script);
 }
 
 } // namespace
