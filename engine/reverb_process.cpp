@@ -267,8 +267,8 @@ void ReverbEngine::process() {
     };
 
     // Filters by lane group: A early 0..3, B early 4, 5 and late 0, 1, C late
-    // 2..5 (the shelves inside the allpass loops); D the loop shelves, Q the
-    // output equaliser and E the early shelves, each a left/right pair.
+    // 2..5 (the shelves inside the allpass loops); D the loop shelves with the
+    // output equaliser; E the early shelves (a left/right pair).
     ShelfFilter* const hiA[4] = {&earlyDiffuser[0].highShelf, &earlyDiffuser[1].highShelf,
                                  &earlyDiffuser[2].highShelf, &earlyDiffuser[3].highShelf};
     ShelfFilter* const loA[4] = {&earlyDiffuser[0].lowShelf, &earlyDiffuser[1].lowShelf,
@@ -281,22 +281,15 @@ void ReverbEngine::process() {
                                  &lateLine[4].highShelf, &lateLine[5].highShelf};
     ShelfFilter* const loC[4] = {&lateLine[2].lowShelf, &lateLine[3].lowShelf,
                                  &lateLine[4].lowShelf, &lateLine[5].lowShelf};
-    // The loop shelves and the output equaliser stay apart: the tails feed the
-    // next frame's late chains, and tying them to the equaliser, whose input
-    // comes at the very end of the frame, would make every frame wait for the
-    // one before.
-    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &loopHighShelf[0],
-                                 &loopHighShelf[1]};
-    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &loopLowShelf[0],
-                                 &loopLowShelf[1]};
-    ShelfFilter* const hiQ[4] = {&eqHighShelf[0], &eqHighShelf[1], &eqHighShelf[0],
+    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &eqHighShelf[0],
                                  &eqHighShelf[1]};
-    ShelfFilter* const loQ[4] = {&eqLowShelf[0], &eqLowShelf[1], &eqLowShelf[0], &eqLowShelf[1]};
+    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &eqLowShelf[0],
+                                 &eqLowShelf[1]};
     ShelfFilter* const hiE[4] = {&earlyHighShelf[0], &earlyHighShelf[1], &earlyHighShelf[0],
                                  &earlyHighShelf[1]};
     ShelfFilter* const loE[4] = {&earlyLowShelf[0], &earlyLowShelf[1], &earlyLowShelf[0],
                                  &earlyLowShelf[1]};
-    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiQ, fLoQ, fHiE, fLoE;
+    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiE, fLoE;
     fHiA.load(hiA);
     fLoA.load(loA);
     fHiB.load(hiB);
@@ -305,8 +298,6 @@ void ReverbEngine::process() {
     fLoC.load(loC);
     fHiD.load(hiD);
     fLoD.load(loD);
-    fHiQ.load(hiQ);
-    fLoQ.load(loQ);
     fHiE.load(hiE);
     fLoE.load(loE);
 
@@ -404,10 +395,10 @@ void ReverbEngine::process() {
         _mm_store_ps(loopState + 8, loopC);
 
         // Loop shelves on the tails, output equaliser on the early/late blend.
-        const V tail = fLoD.tick(fHiD.tick(high(l23)));
-        crossFeed = _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(3, 2, 0, 1));
         const V mix = add(mul(earlyGain, earlyOut), mul(lateGain, lateOut));
-        const V wet = fLoQ.tick(fHiQ.tick(mix));
+        const V shaped = fLoD.tick(fHiD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2))));
+        crossFeed = _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(3, 2, 0, 1));
+        const V wet = high(shaped);
         const V out = mul(add(mul(in, dryGain), mul(wet, wetGain)), vol);
         peakOut = _mm_max_ps(peakOut, _mm_and_ps(out, absMask));
 
@@ -453,10 +444,8 @@ void ReverbEngine::process() {
     fLoB.save(loB, 4);
     fHiC.save(hiC, 4);
     fLoC.save(loC, 4);
-    fHiD.save(hiD, 2);
-    fLoD.save(loD, 2);
-    fHiQ.save(hiQ, 2);
-    fLoQ.save(loQ, 2);
+    fHiD.save(hiD, 4);
+    fLoD.save(loD, 4);
     fHiE.save(hiE, 2);
     fLoE.save(loE, 2);
     loopFeedback[0] = lane(crossFeed, 1);
