@@ -305,20 +305,18 @@ double brightness(const std::vector<float>& x) {
     return difference / signal;
 }
 
-class FactorySounds : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        for (int n = 0; n < 64; ++n)
-            responses[n] = renderImpulse(FactoryBank[n].values);
-    }
-    static Response responses[64];
-};
-Response FactorySounds::responses[64];
+// Each program's response, rendered once per test process when a test first asks for it.
+const Response& response(int program) {
+    static std::unique_ptr<Response> cache[64];
+    if (!cache[program])
+        cache[program] = std::make_unique<Response>(renderImpulse(FactoryBank[program].values));
+    return *cache[program];
+}
 
-TEST_F(FactorySounds, DecayAndPreDelayMatchEachDesign) {
+TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
-        const Response& r = responses[e.program];
+        const Response& r = response(e.program);
         k27::DecayAnalysis left = k27::analyseImpulseResponse(r.left.data(), r.left.size(), kRate);
         k27::DecayAnalysis right =
             k27::analyseImpulseResponse(r.right.data(), r.right.size(), kRate);
@@ -336,32 +334,32 @@ TEST_F(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     }
 }
 
-TEST_F(FactorySounds, PlaceholdersAreNeutralAndShort) {
+TEST(FactorySounds, PlaceholdersAreNeutralAndShort) {
     for (int n = 52; n < 64; ++n) {
-        const Response& r = responses[n];
+        const Response& r = response(n);
         k27::DecayAnalysis left = k27::analyseImpulseResponse(r.left.data(), r.left.size(), kRate);
         EXPECT_LT(left.rt60Seconds, 0.1) << n;
         EXPECT_LT(left.firstArrivalSeconds, 0.005) << n;
-        EXPECT_EQ(r.left, responses[52].left) << n;
+        EXPECT_EQ(r.left, response(52).left) << n;
     }
 }
 
-TEST_F(FactorySounds, CharacterFollowsTheName) {
+TEST(FactorySounds, CharacterFollowsTheName) {
     // Bright against warm or dark versions of the same kind of space.
     struct Pair {
         int brighter, darker;
     };
     const Pair pairs[] = {{38, 39}, {5, 7}, {4, 35}, {2, 3}, {29, 28}};
     for (const Pair& p : pairs)
-        EXPECT_GT(brightness(responses[p.brighter].left), brightness(responses[p.darker].left))
+        EXPECT_GT(brightness(response(p.brighter).left), brightness(response(p.darker).left))
             << nameOf(p.brighter) << " should be brighter than " << nameOf(p.darker);
 
     // Vocal delays repeat as discrete echoes; the reverbs around them are diffuse.
     for (int n : {46, 47, 48, 49, 30, 40})
-        std::printf("echo share %-22s %.3f\n", nameOf(n).c_str() + 2, echoShare(responses[n].left));
+        std::printf("echo share %-22s %.3f\n", nameOf(n).c_str() + 2, echoShare(response(n).left));
     for (int echo : {46, 47, 48})
         for (int diffuse : {49, 30, 40})
-            EXPECT_GT(echoShare(responses[echo].left), 3.0 * echoShare(responses[diffuse].left))
+            EXPECT_GT(echoShare(response(echo).left), 3.0 * echoShare(response(diffuse).left))
                 << nameOf(echo) << " against " << nameOf(diffuse);
 }
 
