@@ -138,11 +138,12 @@ void BM_SampleRateRebuild(benchmark::State& state) {
 BENCHMARK(BM_SampleRateRebuild)->Unit(benchmark::kMicrosecond);
 
 // 10 s of silence after 1 s of full-scale noise against 10 s of noise: the
-// tail must not fall into slow denormal arithmetic.
+// tail must not fall into slow denormal arithmetic. Program 0 decays in about
+// 0.2 s, so without the state offsets the tail would reach the denormal range
+// within the first second of silence.
 void tail(benchmark::State& state, bool silenceAfter) {
-    const std::vector<float> p = longModulated();
     Engine engine;
-    engine.program(p.data());
+    engine.program(kProgram0);
     Runner loud(512, noise(44544, 5), noise(44544, 6));
     Runner quiet(512, silenceAfter ? std::vector<float>(44544, 0.0f) : noise(44544, 7),
                  silenceAfter ? std::vector<float>(44544, 0.0f) : noise(44544, 8));
