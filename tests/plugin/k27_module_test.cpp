@@ -81,6 +81,8 @@ TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
     EXPECT_EQ(host.dispatch(effGetVendorVersion), 777);
     EXPECT_EQ(host.dispatch(effGetPlugCategory), 6);
     EXPECT_EQ(host.dispatch(effGetVstVersion), 2300);
+    VstEvents events{};
+    EXPECT_EQ(host.dispatch(effProcessEvents, 0, 0, &events), 1); // taken, and ignored
     EXPECT_EQ(host.getProgram(), 0);
     EXPECT_EQ(host.getProgramName(), "  Auditorium 1");
 

@@ -257,6 +257,30 @@ TEST_F(EffectTest, NewRateRebuildsOnlyWhenItDiffers) {
     EXPECT_EQ(traces.find("vst_effect::setup_count").back().i, static_cast<int32_t>(setups + 2));
 }
 
+TEST_F(EffectTest, SuspendAndResumeKeepTheTailRunning) {
+    // Two instances fed the same impulse; one is suspended and resumed between every block.
+    k27::TestHost paused;
+    ASSERT_NE(load(), nullptr);
+    ASSERT_TRUE(paused.loadEntry(&createEffectInstance));
+    float impulse[256] = {1.0f}, silence[256] = {};
+    float a[2][256], b[2][256];
+    float* outA[2] = {a[0], a[1]};
+    float* outB[2] = {b[0], b[1]};
+    bool identical = true;
+    float tail = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        float* in[2] = {block == 0 ? impulse : silence, block == 0 ? impulse : silence};
+        host.processReplacing(in, outA, 256);
+        paused.processReplacing(in, outB, 256);
+        paused.suspend();
+        paused.resume();
+        identical = identical && std::memcmp(a, b, sizeof a) == 0;
+        if (block == 39) tail = std::fabs(b[0][255]) + std::fabs(b[1][255]);
+    }
+    EXPECT_TRUE(identical);
+    EXPECT_GT(tail, 0.0f);
+}
+
 TEST_F(EffectTest, UnusableSampleRatesAreIgnored) {
     vst_effect* fx = load();
     ASSERT_NE(fx, nullptr);
