@@ -253,33 +253,35 @@ TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
 
     click(30, 25);
     ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
-    Window focus;
-    int revert;
-    XSync(display, False);
-    XGetInputFocus(display, &focus, &revert);
-    EXPECT_NE(focus, parent) << "the editor's window took the focus";
+    // The focus moves through the editor's own connection: wait for the
+    // server to have carried that request out.
+    const auto focusIs = [&](Window w) {
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == w;
+    };
+    EXPECT_TRUE(idleUntil([&] { return !focusIs(parent); }))
+        << "the editor's window took the focus";
     for (KeySym k : {XK_1, XK_5, XK_0, XK_Return})
         typeKey(k);
     ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
     EXPECT_EQ(field->getText(), "150");
     ASSERT_EQ(listener.reports.size(), 1u);
-    XSync(display, False);
-    XGetInputFocus(display, &focus, &revert);
-    EXPECT_EQ(focus, parent) << "and gave it back";
+    EXPECT_TRUE(idleUntil([&] { return focusIs(parent); })) << "and gave it back";
 
     // Escape gives it back too, keeping the old text.
     click(30, 25);
-    ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    ASSERT_TRUE(idleUntil([&] { return frame->isEditing() && !focusIs(parent); }));
     typeKey(XK_9);
     typeKey(XK_Escape);
     ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
     EXPECT_EQ(field->getText(), "150");
-    XGetInputFocus(display, &focus, &revert);
-    EXPECT_EQ(focus, parent);
+    EXPECT_TRUE(idleUntil([&] { return focusIs(parent); }));
 
     // The host taking the focus away commits what was typed.
     click(30, 25);
-    ASSERT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    ASSERT_TRUE(idleUntil([&] { return frame->isEditing() && !focusIs(parent); }));
     typeKey(XK_7);
     idleUntil([&] { return field->getEditText() == "7"; });
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
