@@ -407,3 +407,26 @@ TEST_F(CliTest, ProgressBarOnATerminalAndSummaryLine) {
     EXPECT_NE(summary.find("x real time"), std::string::npos) << summary;
     EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1);
 }
+
+TEST_F(CliTest, AutoTailKeepsEveryEchoAndEndsTenthOfASecondAfterTheLast) {
+    // A delay program's echoes come with long silent gaps. The automatic tail must equal a long
+    // fixed tail cut 100 ms after its last frame at or above -90 dBFS.
+    for (const char* program : {"Vocal Delay 1", "Room 1 Jazz Club"}) {
+        SCOPED_TRACE(program);
+        RunResult run = render({"--program", program, "-q", "--impulse", path("auto.wav")});
+        ASSERT_EQ(run.code, 0) << run.err;
+        run = render({"--program", program, "-q", "--tail", "6", "--impulse", path("long.wav")});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Audio autoTail = readAudio(path("auto.wav"));
+        const Audio longTail = readAudio(path("long.wav"));
+        const float threshold = std::pow(10.0f, -90.0f / 20.0f);
+        size_t lastLoud = 0;
+        for (size_t i = 0; i < longTail.l.size(); ++i)
+            if (std::fabs(longTail.l[i]) >= threshold || std::fabs(longTail.r[i]) >= threshold)
+                lastLoud = i;
+        ASSERT_LT(lastLoud + 4410, longTail.l.size()) << "the long render must have died out";
+        ASSERT_EQ(autoTail.l.size(), lastLoud + 1 + 4410);
+        EXPECT_TRUE(std::equal(autoTail.l.begin(), autoTail.l.end(), longTail.l.begin()));
+        EXPECT_TRUE(std::equal(autoTail.r.begin(), autoTail.r.end(), longTail.r.begin()));
+    }
+}

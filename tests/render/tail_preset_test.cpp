@@ -11,76 +11,90 @@ using namespace k27::render;
 
 namespace {
 
-// Runs a detector over an output given sample by sample: input frames first, then the tail in
-// blocks of 64. Returns the tail's length in frames.
+// Runs a detector over an output given frame by frame: the input's frames first, then the tail
+// in blocks of 64 (silence once the given output runs out). Returns the tail's length.
 int64_t tailLength(TailDetector& d, const std::vector<float>& input,
                    const std::vector<float>& output) {
-    const std::vector<float> zeros(64, 0.0f);
     d.inputBlock(input.data(), input.data(), output.data(), output.data(), int64_t(input.size()));
     size_t pos = input.size();
-    int64_t kept = 0;
     while (!d.done()) {
         std::vector<float> block(64, 0.0f);
         for (size_t i = 0; i < 64 && pos + i < output.size(); ++i)
             block[i] = output[pos + i];
-        kept += d.tailBlock(block.data(), block.data(), 64);
+        d.tailBlock(block.data(), block.data(), 64);
         pos += 64;
+        EXPECT_LT(pos, output.size() + 100000) << "the tail must end";
+        if (pos > output.size() + 100000) break;
     }
-    return kept;
+    return d.end() - d.inputFrames();
 }
 
 constexpr double kRate = 1000.0; // 1 frame = 1 ms keeps the cases readable
 constexpr float kLoud = 0.01f;   // -40 dBFS
 constexpr float kQuiet = 1e-5f;  // -100 dBFS
 
+// Output after an input of 10 frames whose last frame is the impulse: `pattern` gives runs of
+// alternating silence and sound in ms, starting with silence.
+std::vector<float> response(std::initializer_list<int> pattern) {
+    std::vector<float> out(10, 0.0f);
+    bool loud = false;
+    for (int ms : pattern) {
+        for (int i = 0; i < ms; ++i)
+            out.push_back(loud ? (i % 2 ? kLoud : -kLoud) : 0.0f);
+        loud = !loud;
+    }
+    return out;
+}
+
 } // namespace
 
-TEST(TailDetector, AutoTailEndsAfterTheResponseHasArrivedAndDied) {
+TEST(TailDetector, AutoTailEndsAfterTheLastAudibleFrame) {
+    std::vector<float> input(10, 0.0f);
+    input[9] = 1.0f; // the input's last sample
     struct Case {
         const char* what;
-        int silentGap; // ms of silence between the input's end and the response
-        int response;  // ms of audible response
-        int64_t tail;  // expected tail in frames
+        std::vector<float> output;
+        int64_t tail; // expected, in frames (ms)
     } cases[] = {
-        // 100 ms quiet after the last audible frame.
-        {"immediate response", 0, 50, 50 + 100},
-        // A 300 ms pre-delay must not be taken for the end.
-        {"pre-delay longer than the quiet time", 300, 50, 300 + 50 + 100},
-        // Nothing audible ever arrives: the arrival guard (4 s) ends it.
-        {"silent response", 100000, 0, 4000},
+        // 100 ms of quiet after the last audible frame.
+        {"immediate response", response({0, 50}), 50 + 100},
+        // A 300 ms pre-delay is not the end.
+        {"pre-delay longer than the quiet time", response({300, 50}), 300 + 50 + 100},
+        // Echoes with 400 ms of silence between them, as a delay program gives.
+        {"discrete echoes", response({120, 10, 400, 10, 400, 10}),
+         120 + 10 + 400 + 10 + 400 + 10 + 100},
+        // An echo 2.4 s after the last one still counts; the confirmation window is 2.5 s.
+        {"late echo", response({0, 10, 2400, 10}), 10 + 2400 + 10 + 100},
+        // Nothing audible follows the input: 100 ms of silence.
+        {"silent response", response({}), 100},
+        // Output below -90 dBFS is silence.
+        {"faint response",
+         [] {
+             std::vector<float> o = response({0, 1});
+             o.resize(5000, kQuiet);
+             return o;
+         }(),
+         1 + 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<float> input(10, 0.0f);
-        input[9] = 1.0f; // the last input sample
-        std::vector<float> output(10, 0.0f);
-        for (int i = 0; i < c.silentGap && c.response > 0; ++i)
-            output.push_back(0.0f);
-        for (int i = 0; i < c.response; ++i)
-            output.push_back(i % 2 ? kLoud : -kLoud);
         TailDetector d(kRate, -1);
-        EXPECT_EQ(tailLength(d, input, output), c.tail);
+        EXPECT_EQ(tailLength(d, input, c.output), c.tail);
     }
 }
 
 TEST(TailDetector, LimitsAndFixedLength) {
-    // A response that never dies stops at 60 s.
+    // A response that never dies stops 60 s after the input.
     std::vector<float> input(1, 1.0f), output(1, 0.0f);
     output.resize(70000, kLoud);
     TailDetector endless(kRate, -1);
     EXPECT_EQ(tailLength(endless, input, output), 60000);
 
-    // Below -90 dBFS counts as quiet.
-    std::vector<float> faint(1, 0.0f);
-    faint.resize(5000, kQuiet);
-    faint[1] = kLoud;
-    TailDetector quiet(kRate, -1);
-    EXPECT_EQ(tailLength(quiet, input, faint), 1 + 100);
-
     // A fixed tail is exact, whatever the output does; zero means none.
     TailDetector fixed(kRate, 777);
     EXPECT_EQ(tailLength(fixed, input, output), 777);
     TailDetector none(kRate, 0);
+    EXPECT_TRUE(none.done());
     EXPECT_EQ(tailLength(none, input, output), 0);
 }
 

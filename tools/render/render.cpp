@@ -104,25 +104,40 @@ RenderResult render(const RenderJob& job) {
         if (job.progress) job.progress->update(res.inputFrames, 0);
     }
 
-    // The tail: silence in, block by block, until the detector says the response has ended.
+    // The tail: silence in, block by block. Frames are held back until the detector knows
+    // they belong to the output, and those beyond its final end are dropped.
     std::fill(inL.begin(), inL.end(), 0.0f);
     std::fill(inR.begin(), inR.end(), 0.0f);
+    std::vector<float> heldL, heldR;
+    int64_t heldFrom = res.inputFrames; // frame index of heldL[0]
+    auto release = [&](int64_t upTo) -> bool {
+        int64_t count = std::min<int64_t>(upTo - heldFrom, int64_t(heldL.size()));
+        while (count > 0) {
+            const int64_t n = std::min(count, chunk);
+            std::copy_n(heldL.begin(), n, outL.begin());
+            std::copy_n(heldR.begin(), n, outR.begin());
+            heldL.erase(heldL.begin(), heldL.begin() + n);
+            heldR.erase(heldR.begin(), heldR.begin() + n);
+            heldFrom += n;
+            count -= n;
+            if (!emit(n)) return false;
+        }
+        return true;
+    };
+    std::vector<float> tl(static_cast<size_t>(block)), tr(static_cast<size_t>(block));
     while (!tail.done()) {
         if (interrupted()) return res;
-        // As many blocks as fit in a chunk, fewer when a fixed tail is nearly complete.
-        int64_t n = 0;
-        int64_t keep = 0;
-        while (n < chunk && !tail.done()) {
-            job.plugin->process(&inL[size_t(n)], &inR[size_t(n)], &outL[size_t(n)],
-                                &outR[size_t(n)], block);
-            const int64_t k = tail.tailBlock(&outL[size_t(n)], &outR[size_t(n)], block);
-            keep = n + k;
-            n += block;
+        for (int64_t n = 0; n < chunk && !tail.done(); n += block) {
+            job.plugin->process(inL.data(), inR.data(), tl.data(), tr.data(), block);
+            tail.tailBlock(tl.data(), tr.data(), block);
+            heldL.insert(heldL.end(), tl.begin(), tl.end());
+            heldR.insert(heldR.end(), tr.begin(), tr.end());
         }
-        if (!emit(keep)) return res;
-        if (job.progress) job.progress->update(res.inputFrames, tail.tailFrames());
+        if (!release(tail.end())) return res;
+        if (job.progress) job.progress->update(res.inputFrames, heldFrom - res.inputFrames);
     }
-    res.tailFrames = tail.tailFrames();
+    if (!release(tail.end())) return res;
+    res.tailFrames = res.outputFrames - res.inputFrames;
     res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return res;
 }

@@ -1,72 +1,60 @@
 #include "tools/render/tail_detector.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace k27::render {
 
 TailDetector::TailDetector(double sampleRate, int64_t fixedFrames, double thresholdDb,
-                           double quietSeconds, double maxTailSeconds, double arrivalGuardSeconds)
+                           double quietSeconds, double maxTailSeconds, double confirmSeconds,
+                           double arrivalGuardSeconds)
     : threshold_(std::pow(10.0, thresholdDb / 20.0)),
       quietFrames_(int64_t(std::llround(quietSeconds * sampleRate))),
       maxTail_(int64_t(std::llround(maxTailSeconds * sampleRate))),
-      guardFrames_(int64_t(std::llround(arrivalGuardSeconds * sampleRate))), fixed_(fixedFrames) {
-    if (fixed_ == 0) done_ = true;
-}
+      confirmFrames_(int64_t(std::llround(confirmSeconds * sampleRate))),
+      guardFrames_(int64_t(std::llround(arrivalGuardSeconds * sampleRate))), fixed_(fixedFrames) {}
 
-void TailDetector::watchOutput(float l, float r) {
-    if (pos_ <= lastActive_) return;
-    if (std::fabs(l) >= threshold_ || std::fabs(r) >= threshold_) {
-        armed_ = true;
-        quietRun_ = 0;
-    } else if (armed_) {
-        ++quietRun_;
-    }
+// The last audible frame of out[from..n), scanning backwards: in a reverb tail that is
+// usually the block's last frame, so this costs little.
+void TailDetector::watch(const float* outL, const float* outR, int64_t n, int64_t from) {
+    int64_t loud = n - 1;
+    while (loud >= from && std::fabs(outL[loud]) < threshold_ && std::fabs(outR[loud]) < threshold_)
+        --loud;
+    if (loud >= from) lastLoud_ = pos_ + loud;
 }
 
 void TailDetector::inputBlock(const float* inL, const float* inR, const float* outL,
                               const float* outR, int64_t n) {
     if (n <= 0) return;
-    // Backward scans instead of a test per sample: in music the last input sample of a block
-    // is nearly always non-zero, and then only the output after it matters.
     int64_t active = n - 1;
     while (active >= 0 && inL[active] == 0.0f && inR[active] == 0.0f)
         --active;
     if (active >= 0) {
         lastActive_ = pos_ + active;
-        armed_ = false;
-        quietRun_ = 0;
+        lastLoud_ = -1; // wait for the response to this input
     }
-    int64_t loud = n - 1;
-    while (loud > active && std::fabs(outL[loud]) < threshold_ &&
-           std::fabs(outR[loud]) < threshold_)
-        --loud;
-    if (loud > active) {
-        armed_ = true;
-        quietRun_ = n - 1 - loud;
-    } else if (armed_) {
-        quietRun_ += n - 1 - active;
-    }
+    // Output at the input's own last frame is its dry part, not the response to it.
+    watch(outL, outR, n, active + 1);
+    pos_ += n;
+    inputEnd_ = pos_;
+}
+
+void TailDetector::tailBlock(const float* outL, const float* outR, int64_t n) {
+    watch(outL, outR, n, 0);
     pos_ += n;
 }
 
-bool TailDetector::shouldEnd() const {
-    if (fixed_ >= 0) return tail_ >= fixed_;
-    return (armed_ && quietRun_ >= quietFrames_) || tail_ >= maxTail_ ||
-           (!armed_ && pos_ - lastActive_ > guardFrames_);
+int64_t TailDetector::end() const {
+    if (fixed_ >= 0) return inputEnd_ + fixed_;
+    const int64_t last = lastLoud_ >= 0 ? lastLoud_ : lastActive_;
+    return std::min(inputEnd_ + maxTail_, std::max(inputEnd_, last + 1 + quietFrames_));
 }
 
-int64_t TailDetector::tailBlock(const float* outL, const float* outR, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) {
-        if (done_ || shouldEnd()) {
-            done_ = true;
-            return i;
-        }
-        watchOutput(outL[i], outR[i]);
-        ++pos_;
-        ++tail_;
-    }
-    if (shouldEnd()) done_ = true;
-    return n;
+bool TailDetector::done() const {
+    if (pos_ >= end() && fixed_ >= 0) return true;
+    if (pos_ - inputEnd_ >= maxTail_) return true;
+    if (lastLoud_ >= 0) return pos_ >= end() && pos_ - lastLoud_ > confirmFrames_;
+    return pos_ >= end() && pos_ - lastActive_ > guardFrames_;
 }
 
 } // namespace k27::render

@@ -1,11 +1,14 @@
-// Decides where a rendered tail may end.
+// Decides where a rendered tail ends.
 //
-// "Auto": the output has stayed below the threshold (-90 dBFS) for the quiet time (100 ms) after
-// the input stopped, at most the longest tail (60 s). The quiet time only counts once the response
-// to the last input has arrived: a pre-delay or a slow late build-up leaves the output silent for
-// a while after the last input sample, and ending there would cut the whole reverb off. If nothing
-// audible arrives within the arrival guard (longer than any path through the reverb), the tail
-// ends there. "Fixed": exactly the given number of frames after the input.
+// "Auto": the output ends 100 ms after its last audible frame (at or above -90 dBFS) that
+// follows the input's last non-zero sample, and never later than 60 s after the input. A frame
+// counts as the last audible one only once nothing audible has followed it for the confirmation
+// window (2.5 s, longer than the longest echo period of the reverb's delay network): a delay
+// program's discrete echoes, or a pre-delay, leave gaps of silence far longer than 100 ms, and
+// ending in such a gap would cut the rest of the response off. The frames rendered during the
+// confirmation are dropped. If nothing audible follows the last input at all within the arrival
+// guard (4 s, longer than any path through the reverb), the tail is 100 ms of silence.
+// "Fixed": exactly the given number of frames after the input.
 #pragma once
 
 #include <cstdint>
@@ -17,30 +20,30 @@ class TailDetector {
     // fixedFrames < 0 selects the automatic rule.
     TailDetector(double sampleRate, int64_t fixedFrames, double thresholdDb = -90.0,
                  double quietSeconds = 0.1, double maxTailSeconds = 60.0,
-                 double arrivalGuardSeconds = 4.0);
+                 double confirmSeconds = 2.5, double arrivalGuardSeconds = 4.0);
 
-    // One block of the input phase: tracks the input's last non-zero sample and the output.
+    // One block of the input phase: the input and the output it gave.
     void inputBlock(const float* inL, const float* inR, const float* outL, const float* outR,
                     int64_t n);
-    // One block of the tail (silent input). Returns how many of its n frames belong to the
-    // output; fewer than n when the tail ends inside the block, after which done() is true.
-    int64_t tailBlock(const float* outL, const float* outR, int64_t n);
-    // True once the tail is complete (checked before each block: possibly before the first).
-    bool done() const { return done_ || shouldEnd(); }
-    int64_t tailFrames() const { return tail_; }
+    // One block of the tail (silent input).
+    void tailBlock(const float* outL, const float* outR, int64_t n);
+
+    // True once no further tail block is needed.
+    bool done() const;
+    // The output's length in frames, input included, as far as it is known: it only grows,
+    // and once done() it is final. Frames rendered beyond it are dropped.
+    int64_t end() const;
+    int64_t inputFrames() const { return inputEnd_; }
 
   private:
-    void watchOutput(float l, float r);
-    bool shouldEnd() const;
+    void watch(const float* outL, const float* outR, int64_t n, int64_t fromIndex);
 
     double threshold_;
-    int64_t quietFrames_, maxTail_, guardFrames_, fixed_;
+    int64_t quietFrames_, maxTail_, confirmFrames_, guardFrames_, fixed_;
     int64_t pos_ = 0;         // frames seen
+    int64_t inputEnd_ = 0;    // frames of input
     int64_t lastActive_ = -1; // last frame with a non-zero input sample
-    bool armed_ = false;      // output became audible after the last input
-    int64_t quietRun_ = 0;    // quiet frames since then
-    int64_t tail_ = 0;
-    bool done_ = false;
+    int64_t lastLoud_ = -1;   // last audible output frame after lastActive_, or -1
 };
 
 } // namespace k27::render
