@@ -18,6 +18,7 @@
 //   between blocks (the owner serialises them with process()).
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -90,16 +91,21 @@ inline VI readIndex(VI w, VI delayInt, VI length) {
 }
 
 // Hermite4 of four lines at once: their taps r+1, r, r-1, r-2 and fractions.
-inline V hermite4(float* const* buf, VI readPos, VI length, V u) {
+// With knownInside the caller has proved that no tap crosses a buffer's end.
+template <bool knownInside> inline V hermite4(float* const* buf, VI readPos, VI length, V u) {
     alignas(16) int32_t stored[4];
     _mm_store_si128(reinterpret_cast<VI*>(stored), readPos);
     const volatile int32_t* r = stored; // one store, four loads: cheaper than extracting lanes
     // Rows hold one line's taps oldest first: r-2, r-1, r, r+1.
     V t0, t1, t2, t3;
-    const VI inside =
-        _mm_and_si128(_mm_cmpgt_epi32(readPos, _mm_set1_epi32(1)),
-                      _mm_cmpgt_epi32(_mm_sub_epi32(length, _mm_set1_epi32(1)), readPos));
-    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xf) {
+    bool inside = knownInside;
+    if constexpr (!knownInside) {
+        const VI in =
+            _mm_and_si128(_mm_cmpgt_epi32(readPos, _mm_set1_epi32(1)),
+                          _mm_cmpgt_epi32(_mm_sub_epi32(length, _mm_set1_epi32(1)), readPos));
+        inside = _mm_movemask_ps(_mm_castsi128_ps(in)) == 0xf;
+    }
+    if (inside) {
         t0 = _mm_loadu_ps(buf[0] + r[0] - 2);
         t1 = _mm_loadu_ps(buf[1] + r[1] - 2);
         t2 = _mm_loadu_ps(buf[2] + r[2] - 2);
@@ -160,16 +166,19 @@ struct LateDelays {
             lines[k].delayFrac = df[k];
         }
     }
-    void update(V phase, V offsets, V depth) {
+    // With knownInRange the caller has proved that the clamp changes nothing.
+    template <bool knownInRange> void update(V phase, V offsets, V depth) {
         V q = add(phase, offsets);
         const V wrapMask = _mm_cmpgt_ps(q, _mm_set1_ps(0.5f));
         q = sub(q, _mm_and_ps(wrapMask, _mm_set1_ps(1.0f)));
         const V absQ = _mm_andnot_ps(_mm_set1_ps(-0.0f), q);
         const V m = mul(sub(_mm_set1_ps(8.0f), mul(_mm_set1_ps(16.0f), absQ)), q);
         V d = mul(rate, add(mul(m, depth), now));
-        d = _mm_andnot_ps(_mm_cmplt_ps(d, _mm_setzero_ps()), d);
-        const V tooLong = _mm_cmpge_ps(d, lengthF);
-        d = _mm_or_ps(_mm_and_ps(tooLong, lastF), _mm_andnot_ps(tooLong, d));
+        if constexpr (!knownInRange) {
+            d = _mm_andnot_ps(_mm_cmplt_ps(d, _mm_setzero_ps()), d);
+            const V tooLong = _mm_cmpge_ps(d, lengthF);
+            d = _mm_or_ps(_mm_and_ps(tooLong, lastF), _mm_andnot_ps(tooLong, d));
+        }
         delayInt = _mm_cvttps_epi32(d);
         delayFrac = sub(d, _mm_cvtepi32_ps(delayInt));
     }
@@ -325,7 +334,39 @@ void ReverbEngine::process() {
     float* outL = outputs[0];
     float* outR = outputs[1];
 
-    auto frame = [&](int32_t n, auto ramping) {
+    // How many frames from `first` on (with the late write position at w) can
+    // run without clamping a late delay and without a Hermite tap crossing a
+    // buffer's end. |m| <= 1 (up to a rounding of the parabola), so every delay
+    // lies within rate * (now -+ |depth|); a sample and a millionth of slack
+    // on each side covers the roundings.
+    auto unwrappedStretch = [&](int32_t first, int32_t w) -> int32_t {
+        const int32_t count = std::min(sampleFrames - first, lenLate - w);
+        if (count <= 0) return 0;
+        const double depthAbs = modDepthNow < 0.0f ? -double{modDepthNow} : double{modDepthNow};
+        for (int k = 0; k < 8; ++k) {
+            const double rate = lateLine[k].sampleRate;
+            const double centre = rate * double{lateDelayNow[k]};
+            const double swing = rate * depthAbs;
+            const double slack = 1.0 + (centre + swing) * 1e-6;
+            const double lo = centre - swing - slack;
+            const double hi = centre + swing + slack;
+            if (!(lo >= 0.0 && hi < static_cast<double>(lenLate - 1))) return 0;
+            // Integer delays lie in [floor(lo), ceil(hi)]; the read positions of
+            // frames first..first+count-1 in [w - dHi, w + count - 1 - dLo],
+            // taken modulo the length. Their taps r-2..r+1 must not cross an end.
+            const int64_t dLo = static_cast<int64_t>(lo);
+            const int64_t dHi = static_cast<int64_t>(hi) + 1;
+            const int64_t rLo = int64_t{w} - dHi;
+            const int64_t rHi = int64_t{w} + count - 1 - dLo;
+            const bool direct = rLo >= 2 && rHi <= lenLate - 2;
+            const bool wrapped = rLo + lenLate >= 2 && rHi + lenLate <= lenLate - 2;
+            if (!direct && !wrapped) return 0;
+        }
+        return count;
+    };
+
+    auto frame = [&](int32_t n, auto ramping, auto unwrapped) {
+        constexpr bool stretch = decltype(unwrapped)::value;
         const V in = finiteOrZero(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)));
         peakIn = _mm_max_ps(peakIn, _mm_and_ps(in, absMask));
 
@@ -339,8 +380,8 @@ void ReverbEngine::process() {
 
         phase = wrapPhase(phase + step);
         const V phaseV = _mm_set1_ps(phase);
-        lateA.update(phaseV, kLfoOffsetLow, depth);
-        lateB.update(phaseV, kLfoOffsetHigh, depth);
+        lateA.update<stretch>(phaseV, kLfoOffsetLow, depth);
+        lateB.update<stretch>(phaseV, kLfoOffsetHigh, depth);
 
         // Read positions (writes come first, so these are where the reads of
         // this frame land).
@@ -380,10 +421,10 @@ void ReverbEngine::process() {
                            _mm_unpacklo_ps(_mm_load_ss(ed[2] + rs[4]), _mm_load_ss(ed[3] + rs[5])));
         const V e2 = _mm_unpacklo_ps(_mm_load_ss(ed[4] + rs[6]), _mm_load_ss(ed[5] + rs[7]));
         const VI wLateV = _mm_set1_epi32(wLate);
-        const V l01 =
-            hermite4(ll, readIndex(wLateV, lateA.delayInt, lenLateV), lenLateV, lateA.delayFrac);
-        const V l23 = hermite4(ll + 4, readIndex(wLateV, lateB.delayInt, lenLateV), lenLateV,
-                               lateB.delayFrac);
+        const V l01 = hermite4<stretch>(ll, readIndex(wLateV, lateA.delayInt, lenLateV), lenLateV,
+                                        lateA.delayFrac);
+        const V l23 = hermite4<stretch>(ll + 4, readIndex(wLateV, lateB.delayInt, lenLateV),
+                                        lenLateV, lateB.delayFrac);
 
         // The shelves inside the allpass loops, four lanes at a time.
         const V loopA = add(fLoA.tick(fHiA.tick(e01)), offset);
@@ -420,9 +461,15 @@ void ReverbEngine::process() {
     // no call (which would push every vector register out to memory).
     int32_t n = 0;
     for (; n < sampleFrames && rampActive; ++n)
-        frame(n, std::true_type{});
+        frame(n, std::true_type{}, std::false_type{});
+    // Without the ramp the late lines' delays stay within their modulation
+    // range; while that range cannot reach a buffer's end during a stretch of
+    // frames, the clamps and the wrap checks of the Hermite taps are skipped.
+    const int32_t stretchEnd = n + unwrappedStretch(n, wLate);
+    for (; n < stretchEnd; ++n)
+        frame(n, std::false_type{}, std::true_type{});
     for (; n < sampleFrames; ++n)
-        frame(n, std::false_type{});
+        frame(n, std::false_type{}, std::false_type{});
 
     // Back into the engine's fields.
     preDelayL.writeIndex = preDelayR.writeIndex = wPre;

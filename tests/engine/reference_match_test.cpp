@@ -109,7 +109,14 @@ TEST(ReferenceMatch, ExtremeSettings) {
                                       {4096, true, 21, 0.8f},
                                       {100, true, CommandReset, 0},
                                       {4500, true, kNone, 0}};
-    for (const std::vector<float>* p : {&longest, &shortest, &edgy})
+    // Values beyond 0..1 (the engine does not clip; the frame does): late
+    // delays pushed against the end of their buffers and modulated across it.
+    std::vector<float> clamped(kProgram0, kProgram0 + kParamCount);
+    clamped[5] = 1.04f;
+    clamped[7] = 0.5f;
+    clamped[13] = 1.0f;
+    clamped[14] = 40.0f;
+    for (const std::vector<float>* p : {&longest, &shortest, &edgy, &clamped})
         expectSameEverywhere(p->data(), 44100.0f, script);
     expectSameEverywhere(edgy.data(), 96000.0f, script);
     expectSameEverywhere(kProgram0, 8000.0f, script);
