@@ -6,6 +6,7 @@
 // comparison: when it is not installed only K27 is measured.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -96,9 +97,12 @@ void BM_PluginCompare(benchmark::State& state) {
         return;
     }
     k27.host.setProgram(0);
-    const bool havePlate = fileExists(kPlatePath);
+    // K27_PLATE_PATH points the comparison at another copy (or at nothing).
+    const char* platePath = std::getenv("K27_PLATE_PATH");
+    if (!platePath) platePath = kPlatePath;
+    const bool havePlate = fileExists(platePath);
     std::unique_ptr<Instance> plate;
-    if (havePlate) plate = std::make_unique<Instance>(kPlatePath);
+    if (havePlate) plate = std::make_unique<Instance>(platePath);
     const bool plateReady = plate && plate->ready;
 
     // Warm both up once (caches, the program's glide) before timing.
