@@ -113,7 +113,8 @@ TEST_F(EditorTest, SetModeBlinks) {
 
 TEST_F(EditorTest, CopyOntoAnotherProgram) {
     fx->setProgram(2); // "1 Cathedral 1"
-    click(kCopyX, kButtonY);
+    // No idle here: a blink step could already have flipped the red frames.
+    offscreen::click(frame(), kCopyX, kButtonY);
     ASSERT_EQ(gui->mode, CopyArmed);
     EXPECT_EQ(fx->copyViewState, 2);
     EXPECT_EQ(gui->copyButton->getState(), 2);
