@@ -119,7 +119,13 @@ bool chooseOutputFormat(const std::string& outputPath, int inputFormat,
     return true;
 }
 
+namespace {
+constexpr int64_t kIoChunkFrames = 16384;
+} // namespace
+
 AudioReader::~AudioReader() {
+    queue_.cancel();
+    if (thread_.joinable()) thread_.join();
     if (file_) sf_close(file_);
 }
 
@@ -162,30 +168,59 @@ bool AudioReader::open(const std::string& path, std::string& error) {
         error = "contains no audio frames";
         return false;
     }
+    thread_ = std::thread(&AudioReader::readAhead, this);
     return true;
 }
 
-int64_t AudioReader::read(float* left, float* right, int64_t n) {
+void AudioReader::readAhead() {
     const int ch = info_.channels;
-    interleaved_.resize(size_t(n) * size_t(ch));
-    const sf_count_t got = sf_readf_float(file_, interleaved_.data(), n);
-    if (got < 0 || (got < n && sf_error(file_) != SF_ERR_NO_ERROR)) failed_ = true;
-    const int64_t frames = std::max<sf_count_t>(got, 0);
-    if (ch == 1) {
-        std::memcpy(left, interleaved_.data(), size_t(frames) * sizeof(float));
-        std::memcpy(right, interleaved_.data(), size_t(frames) * sizeof(float));
-    } else {
-        const float* p = interleaved_.data();
-        for (int64_t i = 0; i < frames; ++i) {
-            left[i] = p[2 * i];
-            right[i] = p[2 * i + 1];
+    std::vector<float> buffer;
+    while (queue_.acquire(buffer)) {
+        buffer.resize(size_t(kIoChunkFrames) * size_t(ch));
+        const sf_count_t got = sf_readf_float(file_, buffer.data(), kIoChunkFrames);
+        const bool error = got < 0 || (got < kIoChunkFrames && sf_error(file_) != SF_ERR_NO_ERROR);
+        buffer.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(ch));
+        const bool last = error || got < kIoChunkFrames;
+        if (error) {
+            readError_ = sf_strerror(file_);
+            threadFailed_ = true;
         }
+        if (!buffer.empty()) queue_.push(std::move(buffer));
+        if (last) break;
     }
-    return frames;
+    queue_.close(); // publishes readError_ and threadFailed_ to the reader's pop()
 }
 
-std::string AudioReader::errorText() const {
-    return sf_strerror(file_);
+int64_t AudioReader::read(float* left, float* right, int64_t n) {
+    const size_t ch = size_t(info_.channels);
+    int64_t done = 0;
+    while (done < n && !ended_) {
+        if (currentPos_ >= current_.size()) {
+            if (!current_.empty()) queue_.recycle(std::move(current_));
+            current_.clear();
+            currentPos_ = 0;
+            if (!queue_.pop(current_)) {
+                ended_ = true;
+                failed_ = threadFailed_;
+                break;
+            }
+        }
+        const int64_t available = int64_t((current_.size() - currentPos_) / ch);
+        const int64_t take = std::min(available, n - done);
+        const float* p = current_.data() + currentPos_;
+        if (ch == 1) {
+            std::memcpy(left + done, p, size_t(take) * sizeof(float));
+            std::memcpy(right + done, p, size_t(take) * sizeof(float));
+        } else {
+            for (int64_t i = 0; i < take; ++i) {
+                left[done + i] = p[2 * i];
+                right[done + i] = p[2 * i + 1];
+            }
+        }
+        currentPos_ += size_t(take) * ch;
+        done += take;
+    }
+    return done;
 }
 
 AudioWriter::~AudioWriter() {
@@ -212,30 +247,72 @@ bool AudioWriter::open(const std::string& path, const OutputFormat& format, int 
     }
     // Overs in integer files clip at full scale instead of wrapping round.
     sf_command(sf_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    queue_ = std::make_unique<BufferQueue>(4);
+    thread_ = std::thread(&AudioWriter::writeBehind, this);
     return true;
 }
 
-bool AudioWriter::write(const float* left, const float* right, int64_t n, std::string& error) {
-    const float* p = left;
-    if (channels_ == 2) {
-        interleaved_.resize(size_t(n) * 2);
-        float* q = interleaved_.data();
-        for (int64_t i = 0; i < n; ++i) {
-            q[2 * i] = left[i];
-            q[2 * i + 1] = right[i];
+void AudioWriter::writeBehind() {
+    std::vector<float> buffer;
+    bool failed = false;
+    while (queue_->pop(buffer)) {
+        const sf_count_t frames = sf_count_t(buffer.size() / size_t(channels_));
+        if (!failed && sf_writef_float(sf_, buffer.data(), frames) != frames) {
+            failed = true;
+            std::lock_guard<std::mutex> lock(errorMutex_);
+            writeError_ = std::string("cannot write: ") + sf_strerror(sf_);
         }
-        p = q;
+        queue_->recycle(std::move(buffer));
     }
-    if (sf_writef_float(sf_, p, n) != n) {
-        error = std::string("cannot write: ") + sf_strerror(sf_);
+}
+
+bool AudioWriter::write(const float* left, const float* right, int64_t n, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        if (!writeError_.empty()) {
+            error = writeError_;
+            return false;
+        }
+    }
+    std::vector<float> buffer;
+    if (!queue_ || !queue_->acquire(buffer)) {
+        error = "cannot write: the file is closed";
         return false;
     }
+    buffer.resize(size_t(n) * size_t(channels_));
+    if (channels_ == 2) {
+        for (int64_t i = 0; i < n; ++i) {
+            buffer[size_t(2 * i)] = left[i];
+            buffer[size_t(2 * i + 1)] = right[i];
+        }
+    } else {
+        std::memcpy(buffer.data(), left, size_t(n) * sizeof(float));
+    }
+    queue_->push(std::move(buffer));
     return true;
+}
+
+// Ends the write thread, after the queued buffers are written (drain) or dropping them.
+bool AudioWriter::stopThread(bool drain) {
+    if (!queue_) return true;
+    if (drain)
+        queue_->close();
+    else
+        queue_->cancel();
+    if (thread_.joinable()) thread_.join();
+    queue_.reset();
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return writeError_.empty();
 }
 
 bool AudioWriter::commit(std::string& error) {
     if (!sf_) {
         error = "nothing to write";
+        return false;
+    }
+    if (!stopThread(true)) {
+        error = writeError_;
+        discard();
         return false;
     }
     sf_write_sync(sf_);
@@ -250,6 +327,7 @@ bool AudioWriter::commit(std::string& error) {
 }
 
 void AudioWriter::discard() {
+    stopThread(false);
     if (sf_) {
         sf_close(sf_);
         sf_ = nullptr;

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "tools/render/atomic_file.h"
+#include "tools/render/buffer_queue.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <sndfile.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace k27::render {
@@ -35,6 +39,7 @@ bool sampleFormatOf(int sfSubtype, SampleFormat& out);
 bool chooseOutputFormat(const std::string& outputPath, int inputFormat /* 0: none */,
                         const SampleFormat* requested, OutputFormat& out, std::string& error);
 
+// Reads ahead on a thread of its own while the caller processes.
 class AudioReader {
   public:
     ~AudioReader();
@@ -49,15 +54,25 @@ class AudioReader {
     // frames read, fewer only at the end of the file or on a read error (see failed()).
     int64_t read(float* left, float* right, int64_t n);
     bool failed() const { return failed_; }
-    std::string errorText() const;
+    std::string errorText() const { return readError_; }
 
   private:
+    void readAhead();
+
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
-    std::vector<float> interleaved_;
+    BufferQueue queue_{4};
+    std::thread thread_;
+    std::vector<float> current_; // interleaved frames being handed out
+    size_t currentPos_ = 0;      // in samples
+    bool ended_ = false;
     bool failed_ = false;
+    std::string readError_; // written by the thread before it closes the queue
+    bool threadFailed_ = false;
 };
 
+// Writes on a thread of its own while the caller processes; a write error shows at the next
+// write() or at commit().
 class AudioWriter {
   public:
     ~AudioWriter();
@@ -70,10 +85,16 @@ class AudioWriter {
     void discard();
 
   private:
+    void writeBehind();
+    bool stopThread(bool drain);
+
     AtomicFile file_;
     SNDFILE* sf_ = nullptr;
     int channels_ = 2;
-    std::vector<float> interleaved_;
+    std::unique_ptr<BufferQueue> queue_;
+    std::thread thread_;
+    std::mutex errorMutex_;
+    std::string writeError_; // guarded by errorMutex_
 };
 
 } // namespace k27::render
