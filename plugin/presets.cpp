@@ -173,6 +173,9 @@ size_t readFully(std::FILE* file, void* buffer, size_t size) {
     return total;
 }
 
+// Numbers the temporary files of this process, so that two saves never pick the same name.
+std::atomic<unsigned> saveCounter{0};
+
 enum class SaveStage { Created, CannotCreate, ShortWrite };
 
 struct SaveOutcome {
@@ -191,17 +194,21 @@ SaveOutcome writeWholeFile(const char* path, const void* data, size_t size, OnCr
     std::error_code ec;
     fs::path target(path);
     if (target.empty() || !target.has_filename()) return {SaveStage::CannotCreate, 0};
+    // Saving through a symbolic link replaces the file it points to and keeps the link.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
 
     // A short fixed name in the target's folder: stays on the same file system (so the
     // rename is atomic) and within the name-length limit even for the longest target names.
-    static std::atomic<unsigned> counter{0};
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempPath = (folder / (".k27-save-" + std::to_string(getpid()) + "-" +
-                              std::to_string(counter.fetch_add(1)) + ".tmp"))
+                              std::to_string(saveCounter.fetch_add(1)) + ".tmp"))
                        .string();
         fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
@@ -210,7 +217,7 @@ SaveOutcome writeWholeFile(const char* path, const void* data, size_t size, OnCr
 
     // An existing target keeps the permissions its owner gave it.
     struct stat existing;
-    if (::stat(path, &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         (void)::fchmod(fd, existing.st_mode & 07777);
 
     created();
@@ -237,7 +244,7 @@ SaveOutcome writeWholeFile(const char* path, const void* data, size_t size, OnCr
         ::unlink(tempPath.c_str());
         return {SaveStage::ShortWrite, 0};
     }
-    if (::rename(tempPath.c_str(), path) != 0) {
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
         ::unlink(tempPath.c_str());
         return {SaveStage::CannotCreate, 0};
     }

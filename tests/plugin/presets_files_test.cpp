@@ -642,6 +642,17 @@ TEST_F(PresetFiles, FailedSaveKeepsTheFileThatWasThere) {
     EXPECT_EQ(readBytes(bankPath), bankFile(factoryBank()));
 }
 
+TEST_F(PresetFiles, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+    fs::create_directories(filesDir + "/real");
+    writeBytes(filesDir + "/real/bank.fxb", Bytes{1});
+    fs::create_symlink(filesDir + "/real/bank.fxb", filesDir + "/link.fxb");
+    chosen = filesDir + "/link.fxb";
+    ASSERT_EQ(effect->saveFXB(2), 0);
+    EXPECT_TRUE(fs::is_symlink(filesDir + "/link.fxb"));
+    EXPECT_EQ(readBytes(filesDir + "/real/bank.fxb"), bankFile(factoryBank()));
+    EXPECT_EQ(filesIn(filesDir + "/real"), std::vector<std::string>{"bank.fxb"});
+}
+
 TEST_F(PresetFiles, TargetsThatCannotBeCreated) {
     writeBytes(filesDir + "/plain", Bytes{1, 2, 3});
     fs::create_directories(filesDir + "/folder.fxb");
