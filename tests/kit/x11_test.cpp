@@ -240,6 +240,23 @@ TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
     ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 2; }));
     EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6);
     EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5}));
+
+    // The wheel (buttons 4 and 5) steps by the wheel increment, a tenth with Shift.
+    knob->setWheelInc(0.2f);
+    moveTo(113, 163);
+    XTestFakeButtonEvent(display, 4, True, 0);
+    XTestFakeButtonEvent(display, 4, False, 0);
+    XSync(display, False);
+    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 4; }));
+    EXPECT_NEAR(knob->getValue(), 0.7f, 1e-6);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, shift, True, 0);
+    XTestFakeButtonEvent(display, 5, True, 0);
+    XTestFakeButtonEvent(display, 5, False, 0);
+    XTestFakeKeyEvent(display, shift, False, 0);
+    XSync(display, False);
+    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 6; }));
+    EXPECT_NEAR(knob->getValue(), 0.68f, 1e-6);
 }
 
 TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
