@@ -28,8 +28,11 @@ PlatformKind getDefaultPlatform() {
     return defaultPlatform.load();
 }
 
-bool drawPassCovers(const CFrame* frame, const CRect& r) {
-    return passFrame == frame && passRect.contains(r);
+// Only a thread inside a redraw pass (the UI thread) looks at the view's
+// frame: other threads may mark views dirty while the UI thread adds them.
+bool drawPassCovers(const CView* view) {
+    return passFrame != nullptr && passFrame == view->getFrame() &&
+           passRect.contains(view->getViewSize());
 }
 
 } // namespace k27::kit

@@ -7,7 +7,7 @@
 
 namespace k27::kit {
 // True while `frame` runs a redraw pass on this thread over an area holding r.
-bool drawPassCovers(const CFrame* frame, const CRect& r);
+bool drawPassCovers(const CView* view);
 void invalidateArea(CFrame* frame, const CRect& r);
 } // namespace k27::kit
 
@@ -45,7 +45,7 @@ int32_t CView::onKeyDown(const CKeyCode&) {
 void CView::setDirty(bool d) {
     // A view inside the area that the current redraw pass is drawing (asked
     // from within another view's draw) is drawn by that pass anyway.
-    if (d && frame && k27::kit::drawPassCovers(frame, size)) return;
+    if (d && k27::kit::drawPassCovers(this)) return;
     dirty.store(d, std::memory_order_relaxed);
 }
 
