@@ -1,6 +1,7 @@
 // The renderer's cost next to the plug-in's own: a 60 s stereo file at 44.1 kHz rendered by the
-// renderer's loop (reading, the plug-in through the test host, writing, committing the file),
-// against the same plug-in processing the same audio in memory. Both report a real-time factor.
+// renderer's loop (loading the plug-in, reading, processing through the test host, writing,
+// committing the file), against the same plug-in processing the same audio in memory. Both
+// report a real-time factor (realtime_x) and the cost per stereo frame.
 #include "tools/render/audio_file.h"
 #include "tools/render/plugin_instance.h"
 #include "tools/render/render.h"
@@ -128,8 +129,17 @@ void BM_RendererFileToFile(benchmark::State& state) {
     std::remove(in.c_str());
     std::remove(out.c_str());
 }
-// 0: float WAV in and out; 1: 24-bit WAV in and out.
+// 0: float WAV in and out; 1: 24-bit WAV in and out. CPU time of the render loop's own thread,
+// which on an idle machine with a core to spare for the file threads is its wall-clock time...
 BENCHMARK(BM_RendererFileToFile)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+// ...and of the whole process, file threads included: the total cost.
+BENCHMARK(BM_RendererFileToFile)
+    ->Name("BM_RendererFileToFile_AllThreads")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
