@@ -1,4 +1,6 @@
 # k27_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# Labels: unit, integration, x11 (needs an X server), tsan (also run under
+# ThreadSanitizer), slow.
 # One GoogleTest executable; its cases are discovered when ctest runs, so a
 # sanitizer build never executes test binaries at build time.
 find_package(GTest QUIET)
@@ -10,5 +12,9 @@ function(k27_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     K27_SOURCE_DIR="${PROJECT_SOURCE_DIR}" K27_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+  # gtest_discover_tests keeps only the first element of a list-valued property,
+  # so the labels travel as one word ("unit-tsan"); ctest -L/-LE match by regex,
+  # so -L tsan and -LE x11 still select on each part.
+  string(JOIN "-" label ${T_LABELS})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${label}")
 endfunction()
