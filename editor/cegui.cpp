@@ -1,5 +1,6 @@
 #include "editor/cegui.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -37,6 +38,14 @@ void release(CBitmap* bitmap) {
 
 CRect rectOf(const k27::ViewDesc& v) {
     return CRect(v.left, v.top, v.left + v.width, v.top + v.height);
+}
+
+// The integer part of a command value; kNoIndex for values that have none
+// (not a number, or beyond any index), so garbage from a host selects nothing.
+constexpr int32_t kNoIndex = INT32_MIN;
+int32_t integerPart(float v) {
+    if (!(v > -1.0e9f && v < 1.0e9f)) return kNoIndex;
+    return int32_t(v);
 }
 
 // The visible part of a stored name (after its two-character prefix).
@@ -725,8 +734,8 @@ int32_t cegui::syncFavourite(int32_t arg) {
 }
 
 void cegui::favouriteClicked(float value) {
-    int32_t k = int32_t(value * 7.0f);
-    k = k < 0 ? 0 : (k > 7 ? 7 : k);
+    const int32_t k = integerPart(value * 7.0f);
+    if (k < 0 || k > 7) return;
     bool stored = false;
     if (setButton != nullptr && setButton->armed.load() && favourites->setMode.load()) {
         const int32_t p =
@@ -784,7 +793,8 @@ void cegui::setCancel() {
 }
 
 void cegui::programCommand(float value, intptr_t extra) {
-    const int32_t s = int32_t(value);
+    const int32_t s = integerPart(value);
+    if (s == kNoIndex) return;
     if (extra == 0) {
         const int32_t cur = effect->getProgram();
         if (copyButton != nullptr && copyButton->armed.load() && programSelector->copyMode.load()) {
@@ -801,7 +811,8 @@ void cegui::programCommand(float value, intptr_t extra) {
             mode.store(Normal);
             effect->copyViewState = 0;
             barEnable(kEnableAll);
-            syncFavourite(-1 - s); // program s leaves any slot it held
+            if (s >= 0 && s < kNumPrograms)
+                syncFavourite(-1 - s); // program s leaves any slot it held
         }
         effect->setProgram(s);
         if (frame != nullptr) frame->setDirty();
@@ -893,7 +904,7 @@ void cegui::copyCancel() {
 }
 
 void cegui::fileCommand(float value) {
-    const int32_t index = int32_t(value);
+    const int32_t index = integerPart(value);
     int32_t result = 0;
     bool ran = true;
     if (effect->hostCanFileSelect) {
@@ -983,7 +994,7 @@ void cegui::barEnable(const char* pattern) {
 }
 
 void cegui::activity(float value, intptr_t extra) {
-    const int32_t s = int32_t(value);
+    const int32_t s = integerPart(value);
     const EditMode m = mode.load();
     if (s == -3) {
         if (m == SetArmed && extra != kFavourites && extra != kSet)

@@ -1,4 +1,6 @@
 // The command entry: guards, unknown tags, typed values, keyboard focus, nudge.
+#include <limits>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -40,6 +42,21 @@ TEST_F(EditorTest, UnknownTagsOnlyTrace) {
     EXPECT_EQ(traces[1].text, "cegui::setUIParameter(kAboutOff) NOT AVAILABLE");
     EXPECT_EQ(traces.back().text, "cegui::cnameedit (NO OPTION)");
     EXPECT_FLOAT_EQ(traces.back().f, 3.0f);
+}
+
+TEST_F(EditorTest, GarbageCommandValuesSelectNothing) {
+    fx->setProgram(7);
+    const float garbage[] = {std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f,
+                             std::numeric_limits<float>::infinity()};
+    for (float v : garbage)
+        for (int tag : {cegui::kFavourites, cegui::kProgram, cegui::kFile, cegui::kActivity,
+                        cegui::kSetFocus}) {
+            fx->setParameter(tag, v);
+            EXPECT_EQ(fx->getProgram(), 7) << tag << " with " << v;
+        }
+    EXPECT_EQ(gui->mode, Normal);
+    EXPECT_FALSE(gui->focusShown);
+    EXPECT_EQ(slots(), (std::vector<int>{2, 30, 39, 40, 49, 46, 19, 50}));
 }
 
 TEST_F(EditorTest, TypedValuesAreReadInTheShownUnit) {
