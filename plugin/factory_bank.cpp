@@ -26,7 +26,7 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // about 1.6 s
     {"  Auditorium 2",
      {0.125f,    0.55f,     0.678497f, 0.8f,      0.65f,     0.473818f, 0.65f, 0.575f,
-      0.39741f,  0.135523f, 0.5f,      0.540647f, 0.583333f, 0.3f,      0.12f, 0.158336f,
+      0.397105f, 0.135523f, 0.5f,      0.540647f, 0.583333f, 0.3f,      0.12f, 0.158336f,
       0.458333f, 0.643757f, 0.520833f, 0.45f,     1.0f,      1.0f}},
     // 2: vast stone nave: 90 m, 45 ms pre-delay, long and open at the top; heard decay about 5.5 s
     {"1 Cathedral 1",
@@ -91,22 +91,24 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.075f,    0.5f,      0.577578f, 0.7f,      0.75f,     0.400698f, 0.75f, 0.8f,
       0.406333f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.3f,      1.0f,  0.141643f,
       0.5f,      0.683865f, 0.5f,      0.75f,     1.0f,      1.0f}},
-    // 15: near-endless drone: longest decay, no low damping, slow modulation; heard decay about 80
-    // s
+    // 15: near-endless drone: longest decay, no low damping, slow modulation; both shelves trim the
+    // level to sit with the rest; heard decay about 60 s
     {"  FX Endless Mantra",
      {0.1f,      0.5f,      0.742819f, 0.8f,      0.55f,     0.565939f, 0.75f, 0.65f,
-      0.888526f, 0.040924f, 0.0f,      0.683865f, 0.083333f, 0.2f,      0.6f,  0.141643f,
-      0.5f,      0.683865f, 0.458333f, 0.9f,      1.0f,      1.0f}},
-    // 16: near-endless silky wash: soft top, gentle slow modulation; heard decay about 40 s
+      0.848803f, 0.040924f, 0.0f,      0.683865f, 0.166667f, 0.2f,      0.6f,  0.241108f,
+      0.333333f, 0.540647f, 0.333333f, 0.45f,     1.0f,      1.0f}},
+    // 16: near-endless silky wash: soft top, gentle slow modulation, both output shelves trim its
+    // level; heard decay about 40 s
     {"  FX Infinite Silk 1",
      {0.125f,    0.5f,      0.760006f, 0.8f,      0.55f,     0.593738f, 0.7f, 0.6f,
-      0.796626f, 0.040924f, 0.05f,     0.683865f, 0.166667f, 0.125f,    0.5f, 0.141643f,
-      0.5f,      0.719232f, 0.458333f, 0.9f,      1.0f,      1.0f}},
-    // 17: darker near-endless silk: more high damping, more modulation; heard decay about 30 s
+      0.797402f, 0.040924f, 0.05f,     0.683865f, 0.166667f, 0.125f,    0.5f, 0.209367f,
+      0.395833f, 0.597092f, 0.375f,    0.5f,      1.0f,      1.0f}},
+    // 17: darker near-endless silk: more high damping, more modulation, level trimmed by both
+    // shelves; heard decay about 30 s
     {"  FX Infinite Silk 2",
-     {0.15f,     0.5f,      0.78306f, 0.8f,      0.55f,     0.580373f, 0.72f, 0.4f,
-      0.753992f, 0.040924f, 0.05f,    0.570387f, 0.333333f, 0.175f,    0.7f,  0.141643f,
-      0.5f,      0.643757f, 0.4375f,  0.92f,     1.0f,      1.0f}},
+     {0.15f,     0.5f,      0.78306f,  0.8f,      0.55f,     0.580373f, 0.72f, 0.4f,
+      0.757577f, 0.040924f, 0.05f,     0.570387f, 0.333333f, 0.175f,    0.7f,  0.209367f,
+      0.416667f, 0.597092f, 0.395833f, 0.55f,     1.0f,      1.0f}},
     // 18: huge modulated space: 150 m, long pre-delay; heard decay about 12 s
     {"  FX Lush Universe",
      {0.3f,      0.5f,      0.843738f, 0.85f,     0.65f, 0.73118f, 0.75f, 0.65f,
@@ -118,12 +120,12 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.45f,     0.9f,      0.650698f, 0.3f,     1.0f, 0.514059f, 0.55f, 1.0f,
       0.568378f, 0.141643f, 0.333333f, 0.50692f, 0.5f, 0.9f,      1.0f,  0.209367f,
       0.375f,    0.540647f, 0.375f,    0.6f,     1.0f, 1.0f}},
-    // 20: tiny, highly diffused metallic resonator that rings at its own pitches; heard decay about
-    // 3 s
+    // 20: tiny, highly diffused metallic resonator that rings at its own pitches; lows cut so it
+    // does not boom; heard decay about 3 s
     {"  FX Prefader Vocoder",
      {0.0f,      0.5f,      0.202578f, 0.8f,      0.55f, 0.006697f, 0.85f, 0.5f,
-      0.398918f, 0.0f,      0.0f,      0.915595f, 0.0f,  0.0f,      0.0f,  0.209367f,
-      0.333333f, 0.597092f, 0.5625f,   0.8f,      1.0f,  1.0f}},
+      0.392972f, 0.0f,      0.0f,      0.915595f, 0.0f,  0.0f,      0.0f,  0.209367f,
+      0.333333f, 0.597092f, 0.458333f, 0.45f,     1.0f,  1.0f}},
     // 21: thin airy shimmer: low end removed, top boosted; heard decay about 4.5 s
     {"  FX Sizzling Whispers",
      {0.2f,      0.5f,      0.617819f, 0.75f,     0.55f, 0.492819f, 0.7f, 0.575f,
@@ -144,8 +146,8 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 24: slow swelling wave: huge, very long pre-delay, heavy low end; heard decay about 9 s
     {"  FX Tsu Nami",
      {0.75f,     0.5f,      0.867819f, 0.85f,    0.55f, 0.742819f, 0.75f, 0.575f,
-      0.517421f, 0.068364f, 0.0f,      0.50692f, 0.5f,  0.06f,     1.0f,  0.122222f,
-      0.583333f, 0.683865f, 0.458333f, 0.95f,    1.0f,  1.0f}},
+      0.499925f, 0.068364f, 0.0f,      0.50692f, 0.5f,  0.06f,     1.0f,  0.122222f,
+      0.541667f, 0.683865f, 0.458333f, 0.8f,     1.0f,  1.0f}},
     // 25: springy bright bounce: small, thin, quick flutter; heard decay about 1.8 s
     {"  Guitar 1 Stratocaster",
      {0.05f,     0.5f,      0.400698f, 0.5f,      0.55f, 0.150698f, 0.8f, 0.575f,
@@ -159,22 +161,23 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.4375f,   0.683865f, 0.520833f, 0.35f,     1.0f,      1.0f}},
     // 27: big concert hall: 60 m, 35 ms pre-delay; heard decay about 3 s
     {"  Hall 1 Big",
-     {0.175f,    0.5f,      0.723818f, 0.78f,     0.6f,      0.565939f, 0.7f,  0.6f,
-      0.463876f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
+     {0.175f,   0.5f,      0.723818f, 0.78f,     0.6f,      0.565939f, 0.7f,  0.6f,
+      0.46384f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
+      0.5f,     0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
     // 28: big warm hall: 70 m, darker top; heard decay about 3.5 s
     {"  Hall 2 Big",
      {0.19f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.7f,  0.575f,
-      0.48576f,  0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
+      0.485744f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
       0.520833f, 0.683865f, 0.479167f, 0.62f,     1.0f,  1.0f}},
     // 29: big bright hall: 80 m, open top; heard decay about 4 s
-    {"  Hall 3 Big", {0.2f,     0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
-                      0.48994f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
-                      0.5f,     0.683865f, 0.53125f,  0.65f,     1.0f,  1.0f}},
+    {"  Hall 3 Big",
+     {0.2f,      0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
+      0.489886f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
+      0.5f,      0.683865f, 0.53125f,  0.65f,     1.0f,  1.0f}},
     // 30: medium hall: 40 m, 25 ms pre-delay, the all-rounder; heard decay about 2.2 s
     {"2 Hall 4 Medium",
      {0.125f,    0.5f,      0.650698f, 0.76f,     0.55f,     0.492819f, 0.68f, 0.575f,
-      0.446627f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
+      0.446628f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
       0.5f,      0.683865f, 0.5f,      0.55f,     1.0f,      1.0f}},
     // 31: medium hall with a darker, softer tail; heard decay about 1.9 s
     {"  Hall 5 Medium",
@@ -189,7 +192,7 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 33: warm orchestral hall: 55 m, fuller lows; heard decay about 2.4 s
     {"  Hall 7 Orchestra",
      {0.14f,     0.5f,      0.690939f, 0.78f,     0.55f,     0.550247f, 0.7f,  0.575f,
-      0.392998f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
+      0.384214f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
       0.541667f, 0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
     // 34: bright shimmering hall for plucked strings; heard decay about 2.6 s
     {"  Harp Reverb",
@@ -238,9 +241,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.48191f, 0.190401f, 0.5f,      0.806484f, 0.083333f, 0.05f,     0.05f, 0.141643f,
       0.5f,     0.683865f, 0.541667f, 0.45f,     1.0f,      1.0f}},
     // 43: lush modulated pad space; heard decay about 4 s
-    {"  Syntpad 1", {0.15f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.75f, 0.575f,
-                     0.477712f, 0.141643f, 0.333333f, 0.643757f, 0.25f, 0.25f,     0.6f,  0.141643f,
-                     0.5f,      0.683865f, 0.5f,      0.8f,      1.0f,  1.0f}},
+    {"  Syntpad 1", {0.15f,    0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.75f, 0.575f,
+                     0.47736f, 0.141643f, 0.333333f, 0.643757f, 0.25f, 0.25f,     0.6f,  0.141643f,
+                     0.5f,     0.683865f, 0.5f,      0.8f,      1.0f,  1.0f}},
     // 44: darker, longer pad space; heard decay about 6 s
     {"  Syntpad 2", {0.175f,    0.5f,      0.760006f, 0.8f,      0.55f, 0.617819f, 0.75f, 0.575f,
                      0.562943f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.15f,     0.8f,  0.141643f,
@@ -276,12 +279,12 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 50: cosmic wide space: long pre-delay, detuned sides, shimmering modulation; heard decay
     // about 6 s
     {"8 Zodiac 1", {0.4f,      0.5f,      0.78306f,  0.8f,      0.8f,  0.65806f, 0.75f, 0.2f,
-                    0.511155f, 0.141643f, 0.333333f, 0.683865f, 0.25f, 0.35f,    0.7f,  0.141643f,
+                    0.511019f, 0.141643f, 0.333333f, 0.683865f, 0.25f, 0.35f,    0.7f,  0.141643f,
                     0.5f,      0.683865f, 0.541667f, 0.85f,     1.0f,  1.0f}},
     // 51: darker and wider cosmic space, slower modulation; heard decay about 9 s
-    {"  Zodiac 2", {0.3f,     0.35f,     0.815939f, 0.82f,     0.2f, 0.705373f, 0.78f, 0.8f,
-                    0.59208f, 0.141643f, 0.333333f, 0.540647f, 0.5f, 0.2f,      1.0f,  0.141643f,
-                    0.5f,     0.683865f, 0.479167f, 0.88f,     1.0f, 1.0f}},
+    {"  Zodiac 2", {0.3f,      0.35f,     0.815939f, 0.82f,     0.2f, 0.705373f, 0.78f, 0.8f,
+                    0.592019f, 0.141643f, 0.333333f, 0.540647f, 0.5f, 0.2f,      1.0f,  0.141643f,
+                    0.5f,      0.683865f, 0.479167f, 0.88f,     1.0f, 1.0f}},
     // 52..63: neutral placeholders for the user's own send programs
     {"  User Send 053", {0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f,
                          1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f}},
@@ -318,7 +321,7 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 65: Auditorium 2 as an insert, mix 0.26: kept dry so the source stays in front
     {"  Auditorium 2",
      {0.125f,    0.55f,     0.678497f, 0.8f,      0.65f,     0.473818f, 0.65f, 0.575f,
-      0.39741f,  0.135523f, 0.5f,      0.540647f, 0.583333f, 0.3f,      0.12f, 0.158336f,
+      0.397105f, 0.135523f, 0.5f,      0.540647f, 0.583333f, 0.3f,      0.12f, 0.158336f,
       0.458333f, 0.643757f, 0.520833f, 0.45f,     1.0f,      0.26f}},
     // 66: Cathedral 1 as an insert, mix 0.42: a room around the source, source still leading
     {"  Cathedral 1",
@@ -385,18 +388,18 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 79: FX Endless Mantra as an insert, mix 0.91: mostly wet: the space is the sound
     {"  FX Endless Mantra",
      {0.1f,      0.5f,      0.742819f, 0.8f,      0.55f,     0.565939f, 0.75f, 0.65f,
-      0.888526f, 0.040924f, 0.0f,      0.683865f, 0.083333f, 0.2f,      0.6f,  0.141643f,
-      0.5f,      0.683865f, 0.458333f, 0.9f,      1.0f,      0.91f}},
+      0.848803f, 0.040924f, 0.0f,      0.683865f, 0.166667f, 0.2f,      0.6f,  0.241108f,
+      0.333333f, 0.540647f, 0.333333f, 0.45f,     1.0f,      0.91f}},
     // 80: FX Infinite Silk 1 as an insert, mix 0.948014: mostly wet: the space is the sound
     {"  FX Infinite Silk 1",
      {0.125f,    0.5f,      0.760006f, 0.8f,      0.55f,     0.593738f, 0.7f, 0.6f,
-      0.796626f, 0.040924f, 0.05f,     0.683865f, 0.166667f, 0.125f,    0.5f, 0.141643f,
-      0.5f,      0.719232f, 0.458333f, 0.9f,      1.0f,      0.948014f}},
+      0.797402f, 0.040924f, 0.05f,     0.683865f, 0.166667f, 0.125f,    0.5f, 0.209367f,
+      0.395833f, 0.597092f, 0.375f,    0.5f,      1.0f,      0.948014f}},
     // 81: FX Infinite Silk 2 as an insert, mix 0.93: mostly wet: the space is the sound
     {"  FX Infinite Silk 2",
-     {0.15f,     0.5f,      0.78306f, 0.8f,      0.55f,     0.580373f, 0.72f, 0.4f,
-      0.753992f, 0.040924f, 0.05f,    0.570387f, 0.333333f, 0.175f,    0.7f,  0.141643f,
-      0.5f,      0.643757f, 0.4375f,  0.92f,     1.0f,      0.93f}},
+     {0.15f,     0.5f,      0.78306f,  0.8f,      0.55f,     0.580373f, 0.72f, 0.4f,
+      0.757577f, 0.040924f, 0.05f,     0.570387f, 0.333333f, 0.175f,    0.7f,  0.209367f,
+      0.416667f, 0.597092f, 0.395833f, 0.55f,     1.0f,      0.93f}},
     // 82: FX Lush Universe as an insert, mix 0.85: mostly wet: the space is the sound
     {"  FX Lush Universe",
      {0.3f,      0.5f,      0.843738f, 0.85f,     0.65f, 0.73118f, 0.75f, 0.65f,
@@ -410,8 +413,8 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 84: FX Prefader Vocoder as an insert, mix 0.65: effect and source about level
     {"  FX Prefader Vocoder",
      {0.0f,      0.5f,      0.202578f, 0.8f,      0.55f, 0.006697f, 0.85f, 0.5f,
-      0.398918f, 0.0f,      0.0f,      0.915595f, 0.0f,  0.0f,      0.0f,  0.209367f,
-      0.333333f, 0.597092f, 0.5625f,   0.8f,      1.0f,  0.65f}},
+      0.392972f, 0.0f,      0.0f,      0.915595f, 0.0f,  0.0f,      0.0f,  0.209367f,
+      0.333333f, 0.597092f, 0.458333f, 0.45f,     1.0f,  0.65f}},
     // 85: FX Sizzling Whispers as an insert, mix 0.75: effect and source about level
     {"  FX Sizzling Whispers",
      {0.2f,      0.5f,      0.617819f, 0.75f,     0.55f, 0.492819f, 0.7f, 0.575f,
@@ -430,8 +433,8 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 88: FX Tsu Nami as an insert, mix 0.82: mostly wet: the space is the sound
     {"  FX Tsu Nami",
      {0.75f,     0.5f,      0.867819f, 0.85f,    0.55f, 0.742819f, 0.75f, 0.575f,
-      0.517421f, 0.068364f, 0.0f,      0.50692f, 0.5f,  0.06f,     1.0f,  0.122222f,
-      0.583333f, 0.683865f, 0.458333f, 0.95f,    1.0f,  0.82f}},
+      0.499925f, 0.068364f, 0.0f,      0.50692f, 0.5f,  0.06f,     1.0f,  0.122222f,
+      0.541667f, 0.683865f, 0.458333f, 0.8f,     1.0f,  0.82f}},
     // 89: Guitar 1 Stratocaster as an insert, mix 0.28: kept dry so the source stays in front
     {"  Guitar 1 Stratocaster",
      {0.05f,     0.5f,      0.400698f, 0.5f,      0.55f, 0.150698f, 0.8f, 0.575f,
@@ -444,22 +447,23 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.4375f,   0.683865f, 0.520833f, 0.35f,     1.0f,      0.25f}},
     // 91: Hall 1 Big as an insert, mix 0.35: a room around the source, source still leading
     {"  Hall 1 Big",
-     {0.175f,    0.5f,      0.723818f, 0.78f,     0.6f,      0.565939f, 0.7f,  0.6f,
-      0.463876f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.6f,      1.0f,      0.35f}},
+     {0.175f,   0.5f,      0.723818f, 0.78f,     0.6f,      0.565939f, 0.7f,  0.6f,
+      0.46384f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
+      0.5f,     0.683865f, 0.5f,      0.6f,      1.0f,      0.35f}},
     // 92: Hall 2 Big as an insert, mix 0.38: a room around the source, source still leading
     {"  Hall 2 Big",
      {0.19f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.7f,  0.575f,
-      0.48576f,  0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
+      0.485744f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
       0.520833f, 0.683865f, 0.479167f, 0.62f,     1.0f,  0.38f}},
     // 93: Hall 3 Big as an insert, mix 0.41: a room around the source, source still leading
-    {"  Hall 3 Big", {0.2f,     0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
-                      0.48994f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
-                      0.5f,     0.683865f, 0.53125f,  0.65f,     1.0f,  0.41f}},
+    {"  Hall 3 Big",
+     {0.2f,      0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
+      0.489886f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
+      0.5f,      0.683865f, 0.53125f,  0.65f,     1.0f,  0.41f}},
     // 94: Hall 4 Medium as an insert, mix 0.32: a room around the source, source still leading
     {"  Hall 4 Medium",
      {0.125f,    0.5f,      0.650698f, 0.76f,     0.55f,     0.492819f, 0.68f, 0.575f,
-      0.446627f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
+      0.446628f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
       0.5f,      0.683865f, 0.5f,      0.55f,     1.0f,      0.32f}},
     // 95: Hall 5 Medium as an insert, mix 0.31: a room around the source, source still leading
     {"  Hall 5 Medium",
@@ -474,7 +478,7 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
     // 97: Hall 7 Orchestra as an insert, mix 0.44: a room around the source, source still leading
     {"  Hall 7 Orchestra",
      {0.14f,     0.5f,      0.690939f, 0.78f,     0.55f,     0.550247f, 0.7f,  0.575f,
-      0.392998f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
+      0.384214f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
       0.541667f, 0.683865f, 0.5f,      0.6f,      1.0f,      0.44f}},
     // 98: Harp Reverb as an insert, mix 0.46: a room around the source, source still leading
     {"  Harp Reverb",
@@ -524,9 +528,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.48191f, 0.190401f, 0.5f,      0.806484f, 0.083333f, 0.05f,     0.05f, 0.141643f,
       0.5f,     0.683865f, 0.541667f, 0.45f,     1.0f,      0.43f}},
     // 107: Syntpad 1 as an insert, mix 0.88: mostly wet: the space is the sound
-    {"  Syntpad 1", {0.15f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.75f, 0.575f,
-                     0.477712f, 0.141643f, 0.333333f, 0.643757f, 0.25f, 0.25f,     0.6f,  0.141643f,
-                     0.5f,      0.683865f, 0.5f,      0.8f,      1.0f,  0.88f}},
+    {"  Syntpad 1", {0.15f,    0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.75f, 0.575f,
+                     0.47736f, 0.141643f, 0.333333f, 0.643757f, 0.25f, 0.25f,     0.6f,  0.141643f,
+                     0.5f,     0.683865f, 0.5f,      0.8f,      1.0f,  0.88f}},
     // 108: Syntpad 2 as an insert, mix 0.9: mostly wet: the space is the sound
     {"  Syntpad 2", {0.175f,    0.5f,      0.760006f, 0.8f,      0.55f, 0.617819f, 0.75f, 0.575f,
                      0.562943f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.15f,     0.8f,  0.141643f,
@@ -558,12 +562,12 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.4375f,   0.683865f, 0.53125f,  0.6f,      1.0f,  0.215f}},
     // 114: Zodiac 1 as an insert, mix 0.84: mostly wet: the space is the sound
     {"  Zodiac 1", {0.4f,      0.5f,      0.78306f,  0.8f,      0.8f,  0.65806f, 0.75f, 0.2f,
-                    0.511155f, 0.141643f, 0.333333f, 0.683865f, 0.25f, 0.35f,    0.7f,  0.141643f,
+                    0.511019f, 0.141643f, 0.333333f, 0.683865f, 0.25f, 0.35f,    0.7f,  0.141643f,
                     0.5f,      0.683865f, 0.541667f, 0.85f,     1.0f,  0.84f}},
     // 115: Zodiac 2 as an insert, mix 0.81: mostly wet: the space is the sound
-    {"  Zodiac 2", {0.3f,     0.35f,     0.815939f, 0.82f,     0.2f, 0.705373f, 0.78f, 0.8f,
-                    0.59208f, 0.141643f, 0.333333f, 0.540647f, 0.5f, 0.2f,      1.0f,  0.141643f,
-                    0.5f,     0.683865f, 0.479167f, 0.88f,     1.0f, 0.81f}},
+    {"  Zodiac 2", {0.3f,      0.35f,     0.815939f, 0.82f,     0.2f, 0.705373f, 0.78f, 0.8f,
+                    0.592019f, 0.141643f, 0.333333f, 0.540647f, 0.5f, 0.2f,      1.0f,  0.141643f,
+                    0.5f,      0.683865f, 0.479167f, 0.88f,     1.0f, 0.81f}},
     // 116..127: neutral placeholders for the user's own insert programs, half wet
     {"  User Insert 117", {0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f,
                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 0.5f}},
