@@ -21,17 +21,6 @@ constexpr const char* kEnableAll = "11111?11";
 constexpr const char* kEnableSetMode = "11000?00";
 constexpr const char* kEnableCopyMode = "00101?00";
 
-// A bitmap for a control, or null when its resource cannot be loaded (the
-// control then stays absent).
-CBitmap* loadBitmap(int32_t id) {
-    CBitmap* bitmap = new (std::nothrow) CBitmap(id);
-    if (bitmap != nullptr && !bitmap->isLoaded()) {
-        bitmap->forget();
-        bitmap = nullptr;
-    }
-    return bitmap;
-}
-
 void release(CBitmap* bitmap) {
     if (bitmap != nullptr) bitmap->forget();
 }
@@ -67,6 +56,36 @@ cegui::cegui(vst_effect* effect_, ReverbEngine* engine_)
 
 cegui::~cegui() {
     close();
+    for (auto& cached : bitmapCache)
+        if (cached != nullptr) {
+            cached->forget();
+            cached = nullptr;
+        }
+}
+
+// A bitmap for a control (the caller holds one reference), or null when its
+// resource cannot be loaded (the control then stays absent). Decoded pictures
+// are kept for the editor's life, so reopening the window does not decode
+// every bitmap again.
+CBitmap* cegui::loadBitmap(int32_t id) {
+    for (CBitmap* cached : bitmapCache)
+        if (cached != nullptr && cached->getResourceId() == id) {
+            cached->remember();
+            return cached;
+        }
+    CBitmap* bitmap = new (std::nothrow) CBitmap(id);
+    if (bitmap == nullptr) return nullptr;
+    if (!bitmap->isLoaded()) {
+        bitmap->forget();
+        return nullptr;
+    }
+    for (auto& slot : bitmapCache)
+        if (slot == nullptr) {
+            slot = bitmap;
+            bitmap->remember(); // the cache's reference
+            break;
+        }
+    return bitmap;
 }
 
 void cegui::resetState() {

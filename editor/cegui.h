@@ -175,4 +175,6 @@ class cegui : public AEffGUIEditor, public CControlListener {
     std::atomic<bool> windowOpen{false};
     // isEditing as of the last idle, for callers on other threads.
     std::atomic<bool> editingSeen{false};
+    CBitmap* loadBitmap(int32_t id);
+    CBitmap* bitmapCache[16] = {};
 };
