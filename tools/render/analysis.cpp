@@ -269,6 +269,7 @@ std::string dbText(double linear, const char* unit) {
 std::string decayText(const DecayFit& f) {
     char buf[32];
     if (!f.valid) return "n/a";
+    if (f.rt60 < 0.001) return "< 0.001 s";
     if (f.rt60 < 0.1)
         std::snprintf(buf, sizeof buf, "%.3f s%s", f.rt60, f.toDb == -25.0 ? "*" : "");
     else if (f.rt60 < 10.0)

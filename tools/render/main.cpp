@@ -386,7 +386,9 @@ Failure App::rt60Table() {
         for (int c = 0; c < 2; ++c) {
             const an::DecayFit fit = an::measureDecay(ch[c], r.left.size(), o_.rate, nullptr);
             char buf[32];
-            if (fit.valid)
+            if (fit.valid && fit.rt60 < 0.001)
+                std::snprintf(buf, sizeof buf, "< 0.001");
+            else if (fit.valid)
                 std::snprintf(buf, sizeof buf,
                               fit.rt60 < 0.1    ? "%.3f%s"
                               : fit.rt60 < 10.0 ? "%.2f%s"

@@ -251,8 +251,10 @@ Choosing the sound (applied in this order):
                        value 0..1; repeatable
 
 Rendering:
-  --tail auto|SECONDS  after the input, render until the output stays below -90 dBFS for
-                       100 ms (auto, the default; at most 60 s) or for exactly SECONDS
+  --tail auto|SECONDS  after the input, render until the output has stayed below -90 dBFS
+                       for 100 ms (auto, the default; at most 60 s), or exactly SECONDS.
+                       Auto ends 100 ms after the last audible frame, checked by rendering
+                       2.5 s further, so a delay program's later echoes are kept
   --block N            frames per process call (default 512)
   --format float|24|16 output sample format
   --rate HZ            sample rate for --impulse and --rt60-table (default 44100)
