@@ -553,7 +553,6 @@ void cegui::setUIParameter(int32_t tag, float value, intptr_t extra) {
         postUpdate();
         return;
     }
-    applyPendingAnnouncements(); // earlier announcements first
     runCommand(tag, value, extra);
     postUpdate();
 }

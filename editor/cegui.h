@@ -168,7 +168,8 @@ class cegui : public AEffGUIEditor, public CControlListener {
     std::atomic<float> shownDisplay[kNumKnobGroups];
     std::atomic<uint32_t> pendingParameters{0};
     // Commands and announcements made on other threads, applied in order on
-    // the editor's thread (idle, or its next command).
+    // the editor's thread at the next idle (never from inside a call of the
+    // effect, which may hold its state lock), followed by a resync of the bar.
     k27::AnnouncementQueue announcements;
     // The thread that opened the window (the editor's own), and whether it is open.
     std::atomic<std::thread::id> editorThread{};
