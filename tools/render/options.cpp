@@ -256,6 +256,8 @@ Rendering:
                        Auto ends 100 ms after the last audible frame, checked by rendering
                        2.5 s further, so a delay program's later echoes are kept
   --block N            frames per process call (default 512)
+                       Before the input, at least 200 ms of silence go through the plug-in
+                       unheard: after a program change its delays glide for 100 ms
   --format float|24|16 output sample format
   --rate HZ            sample rate for --impulse and --rt60-table (default 44100)
   --plugin PATH        the plug-in module to load (K27.so)
