@@ -99,9 +99,13 @@ class App {
 
 Failure App::prepare() {
     pluginPath_ = o_.plugin.empty() ? findPlugin() : o_.plugin;
-    if (pluginPath_.empty())
-        return fail(kExitPlugin, "no plug-in found (searched " + pluginSearchOrder() +
-                                     "); name one with --plugin PATH");
+    if (pluginPath_.empty()) {
+        std::string looked;
+        for (const std::string& c : pluginCandidates())
+            looked += (looked.empty() ? "" : ", ") + c;
+        return fail(kExitPlugin,
+                    "no plug-in found (looked for " + looked + "); name one with --plugin PATH");
+    }
     if (o_.mode == Mode::Render) {
         std::string why;
         if (!reader_.open(o_.input, why)) return fail(kExitInput, o_.input + ": " + why);

@@ -111,6 +111,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.analyze = true;
         } else if (arg == "--plugin") {
             if (!takeValue(o.plugin)) return false;
+            if (o.plugin.empty()) {
+                error = "--plugin needs a path";
+                return false;
+            }
         } else if (arg == "--program") {
             if (!takeValue(v)) return false;
             if (v.empty()) {
@@ -120,8 +124,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.program = v;
         } else if (arg == "--fxp") {
             if (!takeValue(o.fxp)) return false;
+            if (o.fxp.empty()) {
+                error = "--fxp needs a file name";
+                return false;
+            }
         } else if (arg == "--fxb") {
             if (!takeValue(o.fxb)) return false;
+            if (o.fxb.empty()) {
+                error = "--fxb needs a file name";
+                return false;
+            }
         } else if (arg == "--set" || arg == "--param") {
             if (!takeValue(v)) return false;
             Assignment a;
@@ -285,7 +297,7 @@ Exit codes:
 
 Plug-in search: )";
     s += searchOrder;
-    s += "\nDefault plug-in: ";
+    s += ".\nDefault plug-in: ";
     s += defaultPlugin.empty() ? "none found" : defaultPlugin;
     s += "\n";
     return s;

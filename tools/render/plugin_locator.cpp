@@ -63,9 +63,9 @@ std::string findPlugin() {
 }
 
 std::string pluginSearchOrder() {
-    return "--plugin PATH, else the K27.so of this build tree or install prefix\n"
+    return "--plugin PATH, else the K27.so of this build tree or install prefix "
            "(<prefix>/lib/vst/K27.so), else K27.so in each folder of VST_PATH, else "
-           "~/.vst/K27.so.";
+           "~/.vst/K27.so";
 }
 
 } // namespace k27::render
