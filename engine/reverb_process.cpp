@@ -78,6 +78,43 @@ struct ShelfLanes {
     }
 };
 
+// A high shelf feeding a low shelf, four lanes of each. The low shelf's
+// previous input plus the offset is exactly the high shelf's previous output
+// plus the offset, so the two share that state (mid).
+struct Cascade {
+    V hb0, hb1, ha1, lb0, lb1, la1;
+    V hx1, mid, ly1;
+
+    void load(ShelfFilter* const (&hi)[4], ShelfFilter* const (&lo)[4]) {
+        hb0 = _mm_setr_ps(hi[0]->b0, hi[1]->b0, hi[2]->b0, hi[3]->b0);
+        hb1 = _mm_setr_ps(hi[0]->b1, hi[1]->b1, hi[2]->b1, hi[3]->b1);
+        ha1 = _mm_setr_ps(hi[0]->a1, hi[1]->a1, hi[2]->a1, hi[3]->a1);
+        lb0 = _mm_setr_ps(lo[0]->b0, lo[1]->b0, lo[2]->b0, lo[3]->b0);
+        lb1 = _mm_setr_ps(lo[0]->b1, lo[1]->b1, lo[2]->b1, lo[3]->b1);
+        la1 = _mm_setr_ps(lo[0]->a1, lo[1]->a1, lo[2]->a1, lo[3]->a1);
+        hx1 = _mm_setr_ps(hi[0]->x1, hi[1]->x1, hi[2]->x1, hi[3]->x1);
+        mid = _mm_setr_ps(hi[0]->y1, hi[1]->y1, hi[2]->y1, hi[3]->y1);
+        ly1 = _mm_setr_ps(lo[0]->y1, lo[1]->y1, lo[2]->y1, lo[3]->y1);
+    }
+    void save(ShelfFilter* const (&hi)[4], ShelfFilter* const (&lo)[4], int count) const {
+        for (int i = 0; i < count; ++i) {
+            hi[i]->x1 = lane(hx1, i);
+            hi[i]->y1 = lo[i]->x1 = lane(mid, i);
+            lo[i]->y1 = lane(ly1, i);
+        }
+    }
+    // Returns the low shelf's output; ly1 then holds it plus the offset.
+    V tick(V x) {
+        const V off = _mm_set1_ps(kDenormalOffset);
+        const V yh = sub(add(mul(hb0, x), mul(hb1, hx1)), mul(ha1, mid));
+        const V yl = sub(add(mul(lb0, yh), mul(lb1, mid)), mul(la1, ly1));
+        hx1 = add(x, off);
+        mid = add(yh, off);
+        ly1 = add(yl, off);
+        return yl;
+    }
+};
+
 // Stores lanes 0 and 1 at the write position of a left and a right buffer.
 inline void writePair(float* left, float* right, int32_t w, V v) {
     _mm_store_ss(left + w, v);
@@ -298,17 +335,12 @@ void ReverbEngine::process() {
                                  &earlyHighShelf[1]};
     ShelfFilter* const loE[4] = {&earlyLowShelf[0], &earlyLowShelf[1], &earlyLowShelf[0],
                                  &earlyLowShelf[1]};
-    ShelfLanes fHiA, fLoA, fHiB, fLoB, fHiC, fLoC, fHiD, fLoD, fHiE, fLoE;
-    fHiA.load(hiA);
-    fLoA.load(loA);
-    fHiB.load(hiB);
-    fLoB.load(loB);
-    fHiC.load(hiC);
-    fLoC.load(loC);
-    fHiD.load(hiD);
-    fLoD.load(loD);
-    fHiE.load(hiE);
-    fLoE.load(loE);
+    Cascade fA, fB, fC, fD, fE;
+    fA.load(hiA, loA);
+    fB.load(hiB, loB);
+    fC.load(hiC, loC);
+    fD.load(hiD, loD);
+    fE.load(hiE, loE);
 
     LateDelays lateA, lateB;
     lateA.load(&lateLine[0], &lateDelayNow[0]);
@@ -321,7 +353,6 @@ void ReverbEngine::process() {
     const V dryGain = pairOf(dryGainL, dryGainR);
     const V wetGain = pairOf(wetGainL, wetGainR);
     const V vol = _mm_set1_ps(volume);
-    const V offset = _mm_set1_ps(kDenormalOffset);
     // The left chain takes the right tail and the right chain the left one.
     V crossFeed = pairOf(loopFeedback[1], loopFeedback[0]);
     float phase = lfoPhase;
@@ -403,7 +434,7 @@ void ReverbEngine::process() {
             writePair(ed[2 * k], ed[2 * k + 1], wEarly, add(x, mul(g[k], out)));
             x = out;
         }
-        const V earlyOut = fLoE.tick(fHiE.tick(x));
+        const V earlyOut = fE.tick(x);
 
         // Late allpass chain and the loop delay: outputs and writes.
         const V lateIn = add(earlyOut, mul(gainLoop, crossFeed));
@@ -427,17 +458,17 @@ void ReverbEngine::process() {
                                         lenLateV, lateB.delayFrac);
 
         // The shelves inside the allpass loops, four lanes at a time.
-        const V loopA = add(fLoA.tick(fHiA.tick(e01)), offset);
-        const V loopB = add(fLoB.tick(fHiB.tick(lows(e2, l01))), offset);
-        const V loopC =
-            add(fLoC.tick(fHiC.tick(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(1, 0, 3, 2)))), offset);
+        fA.tick(e01);
+        fB.tick(lows(e2, l01));
+        fC.tick(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(1, 0, 3, 2)));
+        const V loopA = fA.ly1, loopB = fB.ly1, loopC = fC.ly1;
         _mm_store_ps(loopState, loopA);
         _mm_store_ps(loopState + 4, loopB);
         _mm_store_ps(loopState + 8, loopC);
 
         // Loop shelves on the tails, output equaliser on the early/late blend.
         const V mix = add(mul(earlyGain, earlyOut), mul(lateGain, lateOut));
-        const V shaped = fLoD.tick(fHiD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2))));
+        const V shaped = fD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2)));
         crossFeed = _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(3, 2, 0, 1));
         const V wet = high(shaped);
         const V out = mul(add(mul(in, dryGain), mul(wet, wetGain)), vol);
@@ -485,16 +516,11 @@ void ReverbEngine::process() {
     }
     lateA.save(&lateLine[0]);
     lateB.save(&lateLine[4]);
-    fHiA.save(hiA, 4);
-    fLoA.save(loA, 4);
-    fHiB.save(hiB, 4);
-    fLoB.save(loB, 4);
-    fHiC.save(hiC, 4);
-    fLoC.save(loC, 4);
-    fHiD.save(hiD, 4);
-    fLoD.save(loD, 4);
-    fHiE.save(hiE, 2);
-    fLoE.save(loE, 2);
+    fA.save(hiA, loA, 4);
+    fB.save(hiB, loB, 4);
+    fC.save(hiC, loC, 4);
+    fD.save(hiD, loD, 4);
+    fE.save(hiE, loE, 2);
     loopFeedback[0] = lane(crossFeed, 1);
     loopFeedback[1] = lane(crossFeed, 0);
     lfoPhase = phase;
