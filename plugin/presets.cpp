@@ -201,6 +201,10 @@ SaveOutcome writeWholeFile(const char* path, const void* data, size_t size, OnCr
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
+    // A file the user may not write to stays as it is, as it would if it were opened for
+    // writing in place: the rename alone would otherwise replace it.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return {SaveStage::CannotCreate, 0};
 
     // A short fixed name in the target's folder: stays on the same file system (so the
     // rename is atomic) and within the name-length limit even for the longest target names.
