@@ -132,12 +132,17 @@ TEST_F(CliTest, DecayTimeInSecondsIsTheSameAtEveryRate) {
         click[0] = 1.0f;
         const std::string in = path("click.wav");
         writeAudio(in, rate, click, nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
-        const RunResult run =
-            render({"--program", "Hall 4 Medium", "--analyze", "-q", in, path("out.wav")});
+        const RunResult run = render({"--program", "Hall 4 Medium", "--analyze", "--plot",
+                                      path("plot.png"), "-q", in, path("out.wav")});
         ASSERT_EQ(run.code, 0) << run.err;
         const Audio out = readAudio(path("out.wav"));
         EXPECT_EQ(out.rate, rate);
         EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        // The plot: a PNG of 1400 x 1120 pixels.
+        const std::string png = slurp(path("plot.png"));
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x05\x78\0\0\x04\x60", 8));
         double left = 0, right = 0;
         ASSERT_TRUE(reportedRt60(run.out, left, right)) << run.out;
         if (rate == 44100) {

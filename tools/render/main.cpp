@@ -477,13 +477,22 @@ Failure App::renderAudio() {
             const long i = an::firstArrival(r.inputEnvelope.data(), r.inputEnvelope.size());
             return i < 0 ? size_t(0) : size_t(i);
         }();
-        const an::ResponseAnalysis analysis =
-            an::analyzeResponse(r.left.data(), r.right.data(), r.left.size(), rate,
-                                impulse ? 0 : size_t(r.inputFrames), onset);
+        // The free decay starts where the input falls silent: after its last sample within
+        // 60 dB of its peak (a file's trailing silence or noise floor is no input).
+        const size_t decayStart = impulse ? 0 : [&] {
+            const std::vector<float>& e = r.inputEnvelope;
+            const float peak = e.empty() ? 0.0f : *std::max_element(e.begin(), e.end());
+            size_t last = e.size();
+            while (last > 0 && e[last - 1] < peak * 1e-3f)
+                --last;
+            return last;
+        }();
+        const an::ResponseAnalysis analysis = an::analyzeResponse(
+            r.left.data(), r.right.data(), r.left.size(), rate, decayStart, onset);
         if (o_.analyze) {
             std::printf("Analysis of %s (%s, %g Hz, %.2f s%s):\n", o_.output.c_str(), sound.c_str(),
                         rate, double(r.outputFrames) / rate,
-                        impulse ? ", impulse response" : ", decay measured after the input ends");
+                        impulse ? ", impulse response" : ", decay measured after the input stops");
             std::fputs(an::formatReport(analysis).c_str(), stdout);
         }
         if (!o_.plot.empty()) {

@@ -386,7 +386,7 @@ bool writeResponsePlot(int fd, const float* left, const float* right, size_t fra
         }
         cairo_set_dash(cr, nullptr, 0, 0.0);
         setColour(cr, kText);
-        text(cr, x - 6, edc.y + 8, "input ends", 12, 1.0, 0.0);
+        text(cr, x - 6, edc.y + 8, "input stops", 12, 1.0, 0.0);
     }
 
     cairo_destroy(cr);
