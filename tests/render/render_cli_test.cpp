@@ -435,3 +435,36 @@ TEST_F(CliTest, AutoTailKeepsEveryEchoAndEndsTenthOfASecondAfterTheLast) {
         EXPECT_TRUE(std::equal(autoTail.r.begin(), autoTail.r.end(), longTail.r.begin()));
     }
 }
+
+TEST_F(CliTest, Rt60TableListsFullyWetProgramsAsTheirImpulseResponsesMeasure) {
+    // A bank in which only programs 31 and 41 are fully wet keeps the table short.
+    render({"--list-programs"}); // the plug-in writes its default bank on first start
+    std::string bank = slurp(path("config/K27/K27_def.fxb"));
+    ASSERT_EQ(bank.size(), 18588u);
+    const unsigned char half[4] = {0x3F, 0x00, 0x00, 0x00}; // 0.5f big-endian
+    for (int n = 0; n < 128; ++n)
+        if (n != 30 && n != 40) std::memcpy(&bank[156 + 144 * n + 56 + 4 * 21], half, 4);
+    std::ofstream(path("two.fxb"), std::ios::binary) << bank;
+
+    const RunResult table = render({"--fxb", path("two.fxb"), "--rt60-table"});
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_EQ(table.out.rfind("| # | Program | RT60 L (s) | RT60 R (s) | Pre-delay L (ms) |", 0),
+              0u);
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 2 + 2 + 2) << table.out;
+    EXPECT_NE(table.out.find("The 126 programs with a dry share"), std::string::npos);
+    for (int program : {31, 41}) {
+        SCOPED_TRACE(program);
+        const RunResult ir = render({"--fxb", path("two.fxb"), "--program", std::to_string(program),
+                                     "--impulse", "--analyze", "-q", path("ir.wav")});
+        ASSERT_EQ(ir.code, 0) << ir.err;
+        double left = 0, right = 0, arrival = 0;
+        ASSERT_TRUE(reportedRt60(ir.out, left, right)) << ir.out;
+        ASSERT_EQ(std::sscanf(ir.out.c_str() + ir.out.find("First arrival"), "First arrival %lf ms",
+                              &arrival),
+                  1);
+        char row[160];
+        std::snprintf(row, sizeof row, "| %d | %s | %.2f | %.2f | %.1f |", program,
+                      program == 31 ? "Hall 4 Medium" : "Room 1 Jazz Club", left, right, arrival);
+        EXPECT_NE(table.out.find(row), std::string::npos) << row << "\n" << table.out;
+    }
+}

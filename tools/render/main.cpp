@@ -365,7 +365,19 @@ Failure App::rt60Table() {
         // A fresh instance per program, exactly as --impulse --program renders it.
         PluginInstance plugin;
         if (Failure f = loadPlugin(plugin, o_.rate)) return f;
-        if (Failure f = applyBank(plugin)) return f;
+        if (!o_.fxb.empty()) {
+            // Only program p of the bank matters here; loading all 128 into each fresh instance
+            // would cost 128 program changes per row. Selecting p again afterwards resets the
+            // engine to exactly the state a whole-bank load followed by selecting p gives.
+            if (!bankLoaded_) {
+                if (Failure f = applyBank(plugin)) return f;
+            } else {
+                plugin.setProgram(p);
+                plugin.setProgramName(bank_[size_t(p)].name);
+                for (size_t i = 0; i < bank_[size_t(p)].values.size(); ++i)
+                    plugin.setParameter(int32_t(i), bank_[size_t(p)].values[i]);
+            }
+        }
         plugin.setProgram(p);
         int32_t mixIndex = -1;
         for (int32_t i = 0; i < plugin.numParams(); ++i)
