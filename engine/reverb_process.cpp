@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -53,30 +54,7 @@ inline V lows(V a, V b) {
     return _mm_movelh_ps(a, b);
 } // a0 a1 b0 b1
 
-// Up to four ShelfFilters, one per lane.
-struct ShelfLanes {
-    V b0, b1, a1, x1, y1;
-
-    void load(ShelfFilter* const (&f)[4]) {
-        b0 = _mm_setr_ps(f[0]->b0, f[1]->b0, f[2]->b0, f[3]->b0);
-        b1 = _mm_setr_ps(f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1);
-        a1 = _mm_setr_ps(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1);
-        x1 = _mm_setr_ps(f[0]->x1, f[1]->x1, f[2]->x1, f[3]->x1);
-        y1 = _mm_setr_ps(f[0]->y1, f[1]->y1, f[2]->y1, f[3]->y1);
-    }
-    void save(ShelfFilter* const (&f)[4], int count) const {
-        for (int i = 0; i < count; ++i) {
-            f[i]->x1 = lane(x1, i);
-            f[i]->y1 = lane(y1, i);
-        }
-    }
-    V tick(V x) {
-        const V y = sub(add(mul(b0, x), mul(b1, x1)), mul(a1, y1));
-        x1 = add(x, _mm_set1_ps(kDenormalOffset));
-        y1 = add(y, _mm_set1_ps(kDenormalOffset));
-        return y;
-    }
-};
+using Filters4 = std::array<ShelfFilter*, 4>;
 
 // A high shelf feeding a low shelf, four lanes of each. The low shelf's
 // previous input plus the offset is exactly the high shelf's previous output
@@ -85,7 +63,7 @@ struct Cascade {
     V hb0, hb1, ha1, lb0, lb1, la1;
     V hx1, mid, ly1;
 
-    void load(ShelfFilter* const (&hi)[4], ShelfFilter* const (&lo)[4]) {
+    void load(const Filters4& hi, const Filters4& lo) {
         hb0 = _mm_setr_ps(hi[0]->b0, hi[1]->b0, hi[2]->b0, hi[3]->b0);
         hb1 = _mm_setr_ps(hi[0]->b1, hi[1]->b1, hi[2]->b1, hi[3]->b1);
         ha1 = _mm_setr_ps(hi[0]->a1, hi[1]->a1, hi[2]->a1, hi[3]->a1);
@@ -96,7 +74,7 @@ struct Cascade {
         mid = _mm_setr_ps(hi[0]->y1, hi[1]->y1, hi[2]->y1, hi[3]->y1);
         ly1 = _mm_setr_ps(lo[0]->y1, lo[1]->y1, lo[2]->y1, lo[3]->y1);
     }
-    void save(ShelfFilter* const (&hi)[4], ShelfFilter* const (&lo)[4], int count) const {
+    void save(const Filters4& hi, const Filters4& lo, int count) const {
         for (int i = 0; i < count; ++i) {
             hi[i]->x1 = lane(hx1, i);
             hi[i]->y1 = lo[i]->x1 = lane(mid, i);
@@ -295,52 +273,53 @@ void ReverbEngine::process() {
     const VI lenShortB = _mm_set1_epi32(lenEarly);
     const VI lenLateV = _mm_set1_epi32(lenLate);
 
-    // Allpass coefficients and loop states, as pairs (left, right).
-    // The loop states sit in memory as the filter groups produce them: early
-    // 0, 1 | early 2, late 0 | late 1, 2, each pair read back with one load.
-    V g[6]; // early 0..2, late 0..2
-    alignas(16) float loopState[12];
-    for (int k = 0; k < 3; ++k) {
-        g[k] = pairOf(earlyDiffuser[2 * k].allpassCoef, earlyDiffuser[2 * k + 1].allpassCoef);
-        g[3 + k] = pairOf(lateLine[2 * k].allpassCoef, lateLine[2 * k + 1].allpassCoef);
-        loopState[2 * k] = earlyDiffuser[2 * k].loopState;
-        loopState[2 * k + 1] = earlyDiffuser[2 * k + 1].loopState;
-        loopState[6 + 2 * k] = lateLine[2 * k].loopState;
-        loopState[6 + 2 * k + 1] = lateLine[2 * k + 1].loopState;
-    }
-    auto loopPair = [&loopState](int k) {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(loopState + 2 * k)));
+    // Software pipeline: iteration i runs the early part of frame i (input,
+    // ramp, oscillator, pre-delay, early diffusers, early shelves) in lanes 0, 1
+    // and the late part of frame i - 1 (late allpasses, loop delays, loop
+    // shelves, blend, output equaliser, output) in lanes 2, 3. The two never
+    // depend on each other within an iteration, so one vector operation serves
+    // both and the frame's work is split into two shorter chains. The first
+    // iteration of a block runs only the early part, an extra last one only the
+    // late part; lanes that an iteration does not run keep their state.
+    //
+    // Allpass stage k: coefficients and loop states [early 2k, 2k+1, late 2k, 2k+1].
+    V g[3];
+    for (int k = 0; k < 3; ++k)
+        g[k] = _mm_setr_ps(earlyDiffuser[2 * k].allpassCoef, earlyDiffuser[2 * k + 1].allpassCoef,
+                           lateLine[2 * k].allpassCoef, lateLine[2 * k + 1].allpassCoef);
+    auto stage = [this](int k, auto member) {
+        ShelfFilter* const a[4] = {&(earlyDiffuser[2 * k].*member),
+                                   &(earlyDiffuser[2 * k + 1].*member), &(lateLine[2 * k].*member),
+                                   &(lateLine[2 * k + 1].*member)};
+        return std::to_array(a);
     };
-
-    // Filters by lane group: A early 0..3, B early 4, 5 and late 0, 1, C late
-    // 2..5 (the shelves inside the allpass loops); D the loop shelves with the
-    // output equaliser; E the early shelves (a left/right pair).
-    ShelfFilter* const hiA[4] = {&earlyDiffuser[0].highShelf, &earlyDiffuser[1].highShelf,
-                                 &earlyDiffuser[2].highShelf, &earlyDiffuser[3].highShelf};
-    ShelfFilter* const loA[4] = {&earlyDiffuser[0].lowShelf, &earlyDiffuser[1].lowShelf,
-                                 &earlyDiffuser[2].lowShelf, &earlyDiffuser[3].lowShelf};
-    ShelfFilter* const hiB[4] = {&earlyDiffuser[4].highShelf, &earlyDiffuser[5].highShelf,
-                                 &lateLine[0].highShelf, &lateLine[1].highShelf};
-    ShelfFilter* const loB[4] = {&earlyDiffuser[4].lowShelf, &earlyDiffuser[5].lowShelf,
-                                 &lateLine[0].lowShelf, &lateLine[1].lowShelf};
-    ShelfFilter* const hiC[4] = {&lateLine[2].highShelf, &lateLine[3].highShelf,
-                                 &lateLine[4].highShelf, &lateLine[5].highShelf};
-    ShelfFilter* const loC[4] = {&lateLine[2].lowShelf, &lateLine[3].lowShelf,
-                                 &lateLine[4].lowShelf, &lateLine[5].lowShelf};
-    ShelfFilter* const hiD[4] = {&loopHighShelf[0], &loopHighShelf[1], &eqHighShelf[0],
-                                 &eqHighShelf[1]};
-    ShelfFilter* const loD[4] = {&loopLowShelf[0], &loopLowShelf[1], &eqLowShelf[0],
-                                 &eqLowShelf[1]};
-    ShelfFilter* const hiE[4] = {&earlyHighShelf[0], &earlyHighShelf[1], &earlyHighShelf[0],
-                                 &earlyHighShelf[1]};
-    ShelfFilter* const loE[4] = {&earlyLowShelf[0], &earlyLowShelf[1], &earlyLowShelf[0],
-                                 &earlyLowShelf[1]};
-    Cascade fA, fB, fC, fD, fE;
-    fA.load(hiA, loA);
-    fB.load(hiB, loB);
-    fC.load(hiC, loC);
-    fD.load(hiD, loD);
-    fE.load(hiE, loE);
+    // Filters: the shelves inside allpass stages 0..2 (fed by delayed reads),
+    // the loop shelves (lanes 0, 1), and the early shelves (lanes 0, 1, frame i)
+    // with the output equaliser (lanes 2, 3, frame i - 1).
+    const auto hi0 = stage(0, &DelayLine::highShelf), lo0 = stage(0, &DelayLine::lowShelf);
+    const auto hi1 = stage(1, &DelayLine::highShelf), lo1 = stage(1, &DelayLine::lowShelf);
+    const auto hi2 = stage(2, &DelayLine::highShelf), lo2 = stage(2, &DelayLine::lowShelf);
+    const std::array<ShelfFilter*, 4> hiT = {&loopHighShelf[0], &loopHighShelf[1],
+                                             &loopHighShelf[0], &loopHighShelf[1]};
+    const std::array<ShelfFilter*, 4> loT = {&loopLowShelf[0], &loopLowShelf[1], &loopLowShelf[0],
+                                             &loopLowShelf[1]};
+    const std::array<ShelfFilter*, 4> hiQ = {&earlyHighShelf[0], &earlyHighShelf[1],
+                                             &eqHighShelf[0], &eqHighShelf[1]};
+    const std::array<ShelfFilter*, 4> loQ = {&earlyLowShelf[0], &earlyLowShelf[1], &eqLowShelf[0],
+                                             &eqLowShelf[1]};
+    Cascade f0, f1, f2, fT, fQ;
+    f0.load(hi0, lo0);
+    f1.load(hi1, lo1);
+    f2.load(hi2, lo2);
+    fT.load(hiT, loT);
+    fQ.load(hiQ, loQ);
+    // The allpass loop states are the low shelves' y1 (f0.ly1, f1.ly1, f2.ly1).
+    f0.ly1 = _mm_setr_ps(earlyDiffuser[0].loopState, earlyDiffuser[1].loopState,
+                         lateLine[0].loopState, lateLine[1].loopState);
+    f1.ly1 = _mm_setr_ps(earlyDiffuser[2].loopState, earlyDiffuser[3].loopState,
+                         lateLine[2].loopState, lateLine[3].loopState);
+    f2.ly1 = _mm_setr_ps(earlyDiffuser[4].loopState, earlyDiffuser[5].loopState,
+                         lateLine[4].loopState, lateLine[5].loopState);
 
     LateDelays lateA, lateB;
     lateA.load(&lateLine[0], &lateDelayNow[0]);
@@ -348,13 +327,14 @@ void ReverbEngine::process() {
     V depth = _mm_set1_ps(modDepthNow);
 
     const V gainLoop = _mm_set1_ps(loopGain);
-    const V earlyGain = pairOf(earlyGainL, earlyGainR);
-    const V lateGain = pairOf(lateGainL, lateGainR);
-    const V dryGain = pairOf(dryGainL, dryGainR);
-    const V wetGain = pairOf(wetGainL, wetGainR);
+    const V earlyGain = _mm_setr_ps(0.0f, 0.0f, earlyGainL, earlyGainR);
+    const V lateGain = _mm_setr_ps(0.0f, 0.0f, lateGainL, lateGainR);
+    const V dryGain = _mm_setr_ps(0.0f, 0.0f, dryGainL, dryGainR);
+    const V wetGain = _mm_setr_ps(0.0f, 0.0f, wetGainL, wetGainR);
     const V vol = _mm_set1_ps(volume);
-    // The left chain takes the right tail and the right chain the left one.
-    V crossFeed = pairOf(loopFeedback[1], loopFeedback[0]);
+    // The left chain takes the right tail and the right chain the left one:
+    // crossFeed is [tail R, tail L] in both halves.
+    V crossFeed = _mm_setr_ps(loopFeedback[1], loopFeedback[0], loopFeedback[1], loopFeedback[0]);
     float phase = lfoPhase;
     const float step = lfoStep;
     V peakIn = _mm_setzero_ps(), peakOut = _mm_setzero_ps();
@@ -364,6 +344,15 @@ void ReverbEngine::process() {
     const float* inR = inputs[1];
     float* outL = outputs[0];
     float* outR = outputs[1];
+
+    // Carried from the early part of a frame to its late part (lanes 2, 3).
+    V lateIn = _mm_setzero_ps();  // early output plus the fed-back tail
+    V earlyHi = _mm_setzero_ps(); // early output
+    V inHi = _mm_setzero_ps();    // input
+    VI readA = _mm_setzero_si128(), readB = _mm_setzero_si128(); // late read positions
+    V fracA = _mm_setzero_ps(), fracB = _mm_setzero_ps();
+    int32_t wLateE = wLate; // late write index of the frame in the early part
+    int32_t wLateL = wLate; // and of the frame in the late part
 
     // How many frames from `first` on (with the late write position at w) can
     // run without clamping a late delay and without a Hermite tap crossing a
@@ -396,138 +385,191 @@ void ReverbEngine::process() {
         return count;
     };
 
-    auto frame = [&](int32_t n, auto ramping, auto unwrapped) {
-        constexpr bool stretch = decltype(unwrapped)::value;
-        const V in = finiteOrZero(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)));
-        peakIn = _mm_max_ps(peakIn, _mm_and_ps(in, absMask));
-
-        if constexpr (decltype(ramping)::value) {
-            rampFrame(*this);
-            shortDelays(dShortA, dShortB);
-            lateA.now = _mm_loadu_ps(&lateDelayNow[0]);
-            lateB.now = _mm_loadu_ps(&lateDelayNow[4]);
-            depth = _mm_set1_ps(modDepthNow);
-        }
-
-        phase = wrapPhase(phase + step);
-        const V phaseV = _mm_set1_ps(phase);
-        lateA.update<stretch>(phaseV, kLfoOffsetLow, depth);
-        lateB.update<stretch>(phaseV, kLfoOffsetHigh, depth);
-
-        // Read positions (writes come first, so these are where the reads of
-        // this frame land).
-        alignas(16) int32_t storedRs[8];
-        const volatile int32_t* rs = storedRs; // read back from memory, see hermite4
-        _mm_store_si128(reinterpret_cast<VI*>(storedRs),
-                        readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
-        _mm_store_si128(reinterpret_cast<VI*>(storedRs + 4),
-                        readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
-
-        // Pre-delay.
-        writePair(pre[0], pre[1], wPre, in);
-        const V p = _mm_unpacklo_ps(_mm_load_ss(pre[0] + rs[0]), _mm_load_ss(pre[1] + rs[1]));
-
-        // Early allpass chain: outputs and writes.
-        V x = p;
-        for (int k = 0; k < 3; ++k) {
-            const V out = sub(loopPair(k), mul(g[k], x));
-            writePair(ed[2 * k], ed[2 * k + 1], wEarly, add(x, mul(g[k], out)));
-            x = out;
-        }
-        const V earlyOut = fE.tick(x);
-
-        // Late allpass chain and the loop delay: outputs and writes.
-        const V lateIn = add(earlyOut, mul(gainLoop, crossFeed));
-        x = lateIn;
-        for (int k = 0; k < 3; ++k) {
-            const V out = sub(loopPair(3 + k), mul(g[3 + k], x));
-            writePair(ll[2 * k], ll[2 * k + 1], wLate, add(x, mul(g[3 + k], out)));
-            x = out;
-        }
-        const V lateOut = x;
-        writePair(ll[6], ll[7], wLate, lateOut);
-
-        // Delayed samples of all lines.
-        const V e01 = lows(_mm_unpacklo_ps(_mm_load_ss(ed[0] + rs[2]), _mm_load_ss(ed[1] + rs[3])),
-                           _mm_unpacklo_ps(_mm_load_ss(ed[2] + rs[4]), _mm_load_ss(ed[3] + rs[5])));
-        const V e2 = _mm_unpacklo_ps(_mm_load_ss(ed[4] + rs[6]), _mm_load_ss(ed[5] + rs[7]));
-        const VI wLateV = _mm_set1_epi32(wLate);
-        const V l01 = hermite4<stretch>(ll, readIndex(wLateV, lateA.delayInt, lenLateV), lenLateV,
-                                        lateA.delayFrac);
-        const V l23 = hermite4<stretch>(ll + 4, readIndex(wLateV, lateB.delayInt, lenLateV),
-                                        lenLateV, lateB.delayFrac);
-
-        // The shelves inside the allpass loops, four lanes at a time.
-        fA.tick(e01);
-        fB.tick(lows(e2, l01));
-        fC.tick(_mm_shuffle_ps(l01, l23, _MM_SHUFFLE(1, 0, 3, 2)));
-        const V loopA = fA.ly1, loopB = fB.ly1, loopC = fC.ly1;
-        _mm_store_ps(loopState, loopA);
-        _mm_store_ps(loopState + 4, loopB);
-        _mm_store_ps(loopState + 8, loopC);
-
-        // Loop shelves on the tails, output equaliser on the early/late blend.
-        const V mix = add(mul(earlyGain, earlyOut), mul(lateGain, lateOut));
-        const V shaped = fD.tick(_mm_shuffle_ps(l23, mix, _MM_SHUFFLE(1, 0, 3, 2)));
-        crossFeed = _mm_shuffle_ps(shaped, shaped, _MM_SHUFFLE(3, 2, 0, 1));
-        const V wet = high(shaped);
-        const V out = mul(add(mul(in, dryGain), mul(wet, wetGain)), vol);
-        peakOut = _mm_max_ps(peakOut, _mm_and_ps(out, absMask));
-
-        if (++wPre == lenPre) wPre = 0;
-        if (++wEarly == lenEarly) wEarly = 0;
-        if (++wLate == lenLate) wLate = 0;
-
-        if (replace) {
-            _mm_store_ss(outL + n, out);
-            _mm_store_ss(outR + n, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    // lanes 0, 1 of a, lanes 2, 3 of b
+    auto lowHigh = [](V a, V b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0)); };
+    // Keeps the lanes of a cascade's state that this iteration does not run.
+    auto keep = [&](Cascade& c, const Cascade& old, bool early, bool late) {
+        if (early && late) return;
+        if (early) {
+            c.hx1 = lowHigh(c.hx1, old.hx1);
+            c.mid = lowHigh(c.mid, old.mid);
+            c.ly1 = lowHigh(c.ly1, old.ly1);
         } else {
-            outL[n] += _mm_cvtss_f32(out);
-            outR[n] += _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+            c.hx1 = lowHigh(old.hx1, c.hx1);
+            c.mid = lowHigh(old.mid, c.mid);
+            c.ly1 = lowHigh(old.ly1, c.ly1);
         }
     };
 
-    // The ramp runs only in the first 100 ms after a change: frames with it and
-    // frames without it get loops of their own, so that the common loop holds
-    // no call (which would push every vector register out to memory).
-    int32_t n = 0;
-    for (; n < sampleFrames && rampActive; ++n)
-        frame(n, std::true_type{}, std::false_type{});
+    // n: the frame of the early part (the late part runs frame n - 1).
+    auto iteration = [&](int32_t n, auto earlyPart, auto latePart, auto ramping, auto unwrapped)
+        __attribute__((always_inline)) {
+        constexpr bool early = decltype(earlyPart)::value;
+        constexpr bool late = decltype(latePart)::value;
+        constexpr bool stretch = decltype(unwrapped)::value;
+
+        V in = _mm_setzero_ps();
+        V p = _mm_setzero_ps();
+        VI nextReadA = readA, nextReadB = readB;
+        alignas(16) int32_t storedRs[8];
+        const volatile int32_t* rs = storedRs; // read back from memory, see hermite4
+        if constexpr (early) {
+            in = finiteOrZero(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)));
+            peakIn = _mm_max_ps(peakIn, _mm_and_ps(in, absMask));
+
+            if constexpr (decltype(ramping)::value) {
+                rampFrame(*this);
+                shortDelays(dShortA, dShortB);
+                lateA.now = _mm_loadu_ps(&lateDelayNow[0]);
+                lateB.now = _mm_loadu_ps(&lateDelayNow[4]);
+                depth = _mm_set1_ps(modDepthNow);
+            }
+
+            phase = wrapPhase(phase + step);
+            const V phaseV = _mm_set1_ps(phase);
+            lateA.update<stretch>(phaseV, kLfoOffsetLow, depth);
+            lateB.update<stretch>(phaseV, kLfoOffsetHigh, depth);
+            const VI wLateV = _mm_set1_epi32(wLateE);
+            nextReadA = readIndex(wLateV, lateA.delayInt, lenLateV);
+            nextReadB = readIndex(wLateV, lateB.delayInt, lenLateV);
+
+            // Read positions (writes come first, so these are where the reads
+            // of this frame land).
+            _mm_store_si128(
+                reinterpret_cast<VI*>(storedRs),
+                readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
+            _mm_store_si128(reinterpret_cast<VI*>(storedRs + 4),
+                            readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
+
+            // Pre-delay.
+            writePair(pre[0], pre[1], wPre, in);
+            p = _mm_unpacklo_ps(_mm_load_ss(pre[0] + rs[0]), _mm_load_ss(pre[1] + rs[1]));
+        }
+
+        // Both allpass chains: outputs and writes.
+        V x = lowHigh(p, lateIn);
+        for (int k = 0; k < 3; ++k) {
+            const V out = sub((k == 0 ? f0 : k == 1 ? f1 : f2).ly1, mul(g[k], x));
+            const V w = add(x, mul(g[k], out));
+            if constexpr (early) writePair(ed[2 * k], ed[2 * k + 1], wEarly, w);
+            if constexpr (late) writePair(ll[2 * k], ll[2 * k + 1], wLateL, high(w));
+            x = out;
+        }
+        if constexpr (late) writePair(ll[6], ll[7], wLateL, high(x));
+
+        // Early shelves on the early chain's output, the output equaliser on the
+        // early/late blend.
+        const V mix = add(mul(earlyGain, earlyHi), mul(lateGain, x));
+        const Cascade oldQ = fQ;
+        const V shaped = fQ.tick(lowHigh(x, mix));
+        keep(fQ, oldQ, early, late);
+        if constexpr (late) {
+            const V out = mul(add(mul(inHi, dryGain), mul(shaped, wetGain)), vol);
+            peakOut = _mm_max_ps(peakOut, _mm_and_ps(out, absMask));
+            const V o = high(out);
+            if (replace) {
+                _mm_store_ss(outL + n - 1, o);
+                _mm_store_ss(outR + n - 1, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            } else {
+                outL[n - 1] += _mm_cvtss_f32(o);
+                outR[n - 1] += _mm_cvtss_f32(_mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+        }
+
+        // Delayed samples of all lines and the shelves inside the loops.
+        V e01 = _mm_setzero_ps(), e23 = _mm_setzero_ps(), e45 = _mm_setzero_ps();
+        if constexpr (early) {
+            e01 = _mm_unpacklo_ps(_mm_load_ss(ed[0] + rs[2]), _mm_load_ss(ed[1] + rs[3]));
+            e23 = _mm_unpacklo_ps(_mm_load_ss(ed[2] + rs[4]), _mm_load_ss(ed[3] + rs[5]));
+            e45 = _mm_unpacklo_ps(_mm_load_ss(ed[4] + rs[6]), _mm_load_ss(ed[5] + rs[7]));
+        }
+        V l0123 = _mm_setzero_ps(), l4567 = _mm_setzero_ps();
+        if constexpr (late) {
+            l0123 = hermite4<stretch>(ll, readA, lenLateV, fracA);
+            l4567 = hermite4<stretch>(ll + 4, readB, lenLateV, fracB);
+        }
+        const Cascade old0 = f0, old1 = f1, old2 = f2;
+        f0.tick(lows(e01, l0123));
+        f1.tick(lowHigh(e23, l0123));
+        f2.tick(lows(e45, l4567));
+        keep(f0, old0, early, late);
+        keep(f1, old1, early, late);
+        keep(f2, old2, early, late);
+        if constexpr (late) {
+            const V tails = fT.tick(high(l4567)); // loop L, loop R
+            crossFeed = _mm_shuffle_ps(tails, tails, _MM_SHUFFLE(0, 1, 0, 1));
+        }
+
+        // Hand the frame of the early part to the next iteration's late part.
+        if constexpr (early) {
+            earlyHi = lows(shaped, shaped);
+            inHi = lows(in, in);
+            lateIn = add(earlyHi, mul(gainLoop, crossFeed));
+            readA = nextReadA;
+            readB = nextReadB;
+            fracA = lateA.delayFrac;
+            fracB = lateB.delayFrac;
+            if (++wPre == lenPre) wPre = 0;
+            if (++wEarly == lenEarly) wEarly = 0;
+            wLateL = wLateE;
+            if (++wLateE == lenLate) wLateE = 0;
+        } else {
+            wLateL = wLateE;
+        }
+    };
+
+    using Yes = std::true_type;
+    using No = std::false_type;
+    const int32_t frames = sampleFrames;
+    if (rampActive)
+        iteration(0, Yes{}, No{}, Yes{}, No{});
+    else
+        iteration(0, Yes{}, No{}, No{}, No{});
+    int32_t n = 1;
+    // The ramp runs only in the first 100 ms after a change: iterations with
+    // it and iterations without it get loops of their own, so that the common
+    // loop holds no call (which would push every vector register out to memory).
+    for (; n < frames && rampActive; ++n)
+        iteration(n, Yes{}, Yes{}, Yes{}, No{});
     // Without the ramp the late lines' delays stay within their modulation
     // range; while that range cannot reach a buffer's end during a stretch of
-    // frames, the clamps and the wrap checks of the Hermite taps are skipped.
-    const int32_t stretchEnd = n + unwrappedStretch(n, wLate);
+    // frames (those of both parts of an iteration), the clamps and the wrap
+    // checks of the Hermite taps are skipped.
+    const int32_t stretchEnd = n - 1 + unwrappedStretch(n - 1, wLateL);
     for (; n < stretchEnd; ++n)
-        frame(n, std::false_type{}, std::true_type{});
-    for (; n < sampleFrames; ++n)
-        frame(n, std::false_type{}, std::false_type{});
+        iteration(n, Yes{}, Yes{}, No{}, Yes{});
+    for (; n < frames; ++n)
+        iteration(n, Yes{}, Yes{}, No{}, No{});
+    iteration(frames, No{}, Yes{}, No{}, No{});
 
     // Back into the engine's fields.
     preDelayL.writeIndex = preDelayR.writeIndex = wPre;
     for (DelayLine& d : earlyDiffuser)
         d.writeIndex = wEarly;
     for (DelayLine& d : lateLine)
-        d.writeIndex = wLate;
-    for (int k = 0; k < 3; ++k) {
-        earlyDiffuser[2 * k].loopState = loopState[2 * k];
-        earlyDiffuser[2 * k + 1].loopState = loopState[2 * k + 1];
-        lateLine[2 * k].loopState = loopState[6 + 2 * k];
-        lateLine[2 * k + 1].loopState = loopState[6 + 2 * k + 1];
+        d.writeIndex = wLateE;
+    for (int k = 0; k < 2; ++k) {
+        earlyDiffuser[k].loopState = lane(f0.ly1, k);
+        lateLine[k].loopState = lane(f0.ly1, 2 + k);
+        earlyDiffuser[2 + k].loopState = lane(f1.ly1, k);
+        lateLine[2 + k].loopState = lane(f1.ly1, 2 + k);
+        earlyDiffuser[4 + k].loopState = lane(f2.ly1, k);
+        lateLine[4 + k].loopState = lane(f2.ly1, 2 + k);
     }
     lateA.save(&lateLine[0]);
     lateB.save(&lateLine[4]);
-    fA.save(hiA, loA, 4);
-    fB.save(hiB, loB, 4);
-    fC.save(hiC, loC, 4);
-    fD.save(hiD, loD, 4);
-    fE.save(hiE, loE, 2);
+    f0.save(hi0, lo0, 4);
+    f1.save(hi1, lo1, 4);
+    f2.save(hi2, lo2, 4);
+    fT.save(hiT, loT, 2);
+    fQ.save(hiQ, loQ, 4);
     loopFeedback[0] = lane(crossFeed, 1);
     loopFeedback[1] = lane(crossFeed, 0);
     lfoPhase = phase;
 
     raisePeak(inPeakL, lane(peakIn, 0));
     raisePeak(inPeakR, lane(peakIn, 1));
-    raisePeak(outPeakL, lane(peakOut, 0));
-    raisePeak(outPeakR, lane(peakOut, 1));
+    raisePeak(outPeakL, lane(peakOut, 2));
+    raisePeak(outPeakR, lane(peakOut, 3));
     lfoPositive.store(phase >= 0.0f ? 1 : 0, std::memory_order_relaxed);
 }
