@@ -107,14 +107,15 @@ inline VI readIndex(VI w, VI delayInt, VI length) {
 
 // Hermite4 of four lines at once: their taps r+1, r, r-1, r-2 and fractions.
 // With knownInside the caller has proved that no tap crosses a buffer's end.
-template <bool knownInside> inline V hermite4(float* const* buf, VI readPos, VI length, V u) {
-    alignas(16) int32_t stored[4];
-    _mm_store_si128(reinterpret_cast<VI*>(stored), readPos);
-    const volatile int32_t* r = stored; // one store, four loads: cheaper than extracting lanes
+// r: the four read positions, stored well before (read back as scalars, one
+// load each, instead of extracting lanes).
+template <bool knownInside>
+inline V hermite4(float* const* buf, const volatile int32_t* r, VI length, V u) {
     // Rows hold one line's taps oldest first: r-2, r-1, r, r+1.
     V t0, t1, t2, t3;
     bool inside = knownInside;
     if constexpr (!knownInside) {
+        const VI readPos = _mm_setr_epi32(r[0], r[1], r[2], r[3]);
         const VI in =
             _mm_and_si128(_mm_cmpgt_epi32(readPos, _mm_set1_epi32(1)),
                           _mm_cmpgt_epi32(_mm_sub_epi32(length, _mm_set1_epi32(1)), readPos));
@@ -349,7 +350,6 @@ void ReverbEngine::process() {
     V lateIn = _mm_setzero_ps();  // early output plus the fed-back tail
     V earlyHi = _mm_setzero_ps(); // early output
     V inHi = _mm_setzero_ps();    // input
-    VI readA = _mm_setzero_si128(), readB = _mm_setzero_si128(); // late read positions
     V fracA = _mm_setzero_ps(), fracB = _mm_setzero_ps();
     int32_t wLateE = wLate; // late write index of the frame in the early part
     int32_t wLateL = wLate; // and of the frame in the late part
@@ -401,6 +401,20 @@ void ReverbEngine::process() {
         }
     };
 
+    // Read positions, stored an iteration ahead of their use and read back as
+    // scalars: 0..7 the short lines of the early part's frame (pre-delay L, R,
+    // early diffusers 0..5), 8..15 the late lines of the late part's frame.
+    // Writes come first, so these are where the reads of a frame land.
+    alignas(16) int32_t readPositions[16] = {};
+    const volatile int32_t* rs = readPositions;
+    auto storeShortReads = [&] {
+        _mm_store_si128(reinterpret_cast<VI*>(readPositions),
+                        readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
+        _mm_store_si128(reinterpret_cast<VI*>(readPositions + 4),
+                        readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
+    };
+    storeShortReads();
+
     // n: the frame of the early part (the late part runs frame n - 1).
     auto iteration = [&](int32_t n, auto earlyPart, auto latePart, auto ramping, auto unwrapped)
         __attribute__((always_inline)) {
@@ -410,9 +424,7 @@ void ReverbEngine::process() {
 
         V in = _mm_setzero_ps();
         V p = _mm_setzero_ps();
-        VI nextReadA = readA, nextReadB = readB;
-        alignas(16) int32_t storedRs[8];
-        const volatile int32_t* rs = storedRs; // read back from memory, see hermite4
+        VI nextReadA = _mm_setzero_si128(), nextReadB = _mm_setzero_si128();
         if constexpr (early) {
             in = finiteOrZero(_mm_unpacklo_ps(_mm_load_ss(inL + n), _mm_load_ss(inR + n)));
             peakIn = _mm_max_ps(peakIn, _mm_and_ps(in, absMask));
@@ -433,13 +445,7 @@ void ReverbEngine::process() {
             nextReadA = readIndex(wLateV, lateA.delayInt, lenLateV);
             nextReadB = readIndex(wLateV, lateB.delayInt, lenLateV);
 
-            // Read positions (writes come first, so these are where the reads
-            // of this frame land).
-            _mm_store_si128(
-                reinterpret_cast<VI*>(storedRs),
-                readIndex(_mm_setr_epi32(wPre, wPre, wEarly, wEarly), dShortA, lenShortA));
-            _mm_store_si128(reinterpret_cast<VI*>(storedRs + 4),
-                            readIndex(_mm_set1_epi32(wEarly), dShortB, lenShortB));
+            if constexpr (decltype(ramping)::value) storeShortReads();
 
             // Pre-delay.
             writePair(pre[0], pre[1], wPre, in);
@@ -485,8 +491,8 @@ void ReverbEngine::process() {
         }
         V l0123 = _mm_setzero_ps(), l4567 = _mm_setzero_ps();
         if constexpr (late) {
-            l0123 = hermite4<stretch>(ll, readA, lenLateV, fracA);
-            l4567 = hermite4<stretch>(ll + 4, readB, lenLateV, fracB);
+            l0123 = hermite4<stretch>(ll, rs + 8, lenLateV, fracA);
+            l4567 = hermite4<stretch>(ll + 4, rs + 12, lenLateV, fracB);
         }
         const Cascade old0 = f0, old1 = f1, old2 = f2;
         f0.tick(lows(e01, l0123));
@@ -505,12 +511,13 @@ void ReverbEngine::process() {
             earlyHi = lows(shaped, shaped);
             inHi = lows(in, in);
             lateIn = add(earlyHi, mul(gainLoop, crossFeed));
-            readA = nextReadA;
-            readB = nextReadB;
+            _mm_store_si128(reinterpret_cast<VI*>(readPositions + 8), nextReadA);
+            _mm_store_si128(reinterpret_cast<VI*>(readPositions + 12), nextReadB);
             fracA = lateA.delayFrac;
             fracB = lateB.delayFrac;
             if (++wPre == lenPre) wPre = 0;
             if (++wEarly == lenEarly) wEarly = 0;
+            storeShortReads();
             wLateL = wLateE;
             if (++wLateE == lenLate) wLateE = 0;
         } else {
