@@ -172,20 +172,31 @@ bool AudioReader::open(const std::string& path, std::string& error) {
     return true;
 }
 
+// Buffers travel planar: a chunk of n frames holds n left samples, then (stereo) n right
+// samples, so the render loop only copies; the file thread does the (de)interleaving.
 void AudioReader::readAhead() {
     const int ch = info_.channels;
+    std::vector<float> interleaved(size_t(kIoChunkFrames) * size_t(ch));
     std::vector<float> buffer;
     while (queue_.acquire(buffer)) {
-        buffer.resize(size_t(kIoChunkFrames) * size_t(ch));
-        const sf_count_t got = sf_readf_float(file_, buffer.data(), kIoChunkFrames);
+        const sf_count_t got = sf_readf_float(file_, interleaved.data(), kIoChunkFrames);
         const bool error = got < 0 || (got < kIoChunkFrames && sf_error(file_) != SF_ERR_NO_ERROR);
-        buffer.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(ch));
-        const bool last = error || got < kIoChunkFrames;
+        const size_t frames = size_t(std::max<sf_count_t>(got, 0));
+        buffer.resize(frames * size_t(ch));
+        if (ch == 1) {
+            std::memcpy(buffer.data(), interleaved.data(), frames * sizeof(float));
+        } else {
+            for (size_t i = 0; i < frames; ++i) {
+                buffer[i] = interleaved[2 * i];
+                buffer[frames + i] = interleaved[2 * i + 1];
+            }
+        }
         if (error) {
             readError_ = sf_strerror(file_);
             threadFailed_ = true;
         }
-        if (!buffer.empty()) queue_.push(std::move(buffer));
+        const bool last = error || got < kIoChunkFrames;
+        if (frames > 0) queue_.push(std::move(buffer));
         if (last) break;
     }
     queue_.close(); // publishes readError_ and threadFailed_ to the reader's pop()
@@ -195,7 +206,8 @@ int64_t AudioReader::read(float* left, float* right, int64_t n) {
     const size_t ch = size_t(info_.channels);
     int64_t done = 0;
     while (done < n && !ended_) {
-        if (currentPos_ >= current_.size()) {
+        const size_t chunkFrames = current_.size() / ch;
+        if (currentPos_ >= chunkFrames) {
             if (!current_.empty()) queue_.recycle(std::move(current_));
             current_.clear();
             currentPos_ = 0;
@@ -204,21 +216,15 @@ int64_t AudioReader::read(float* left, float* right, int64_t n) {
                 failed_ = threadFailed_;
                 break;
             }
+            continue;
         }
-        const int64_t available = int64_t((current_.size() - currentPos_) / ch);
-        const int64_t take = std::min(available, n - done);
-        const float* p = current_.data() + currentPos_;
-        if (ch == 1) {
-            std::memcpy(left + done, p, size_t(take) * sizeof(float));
-            std::memcpy(right + done, p, size_t(take) * sizeof(float));
-        } else {
-            for (int64_t i = 0; i < take; ++i) {
-                left[done + i] = p[2 * i];
-                right[done + i] = p[2 * i + 1];
-            }
-        }
-        currentPos_ += size_t(take) * ch;
-        done += take;
+        const size_t take = std::min(chunkFrames - currentPos_, size_t(n - done));
+        const float* l = current_.data() + currentPos_;
+        const float* r = ch == 1 ? l : l + chunkFrames;
+        std::memcpy(left + done, l, take * sizeof(float));
+        std::memcpy(right + done, r, take * sizeof(float));
+        currentPos_ += take;
+        done += int64_t(take);
     }
     return done;
 }
@@ -253,11 +259,20 @@ bool AudioWriter::open(const std::string& path, const OutputFormat& format, int 
 }
 
 void AudioWriter::writeBehind() {
-    std::vector<float> buffer;
+    std::vector<float> buffer, interleaved;
     bool failed = false;
     while (queue_->pop(buffer)) {
-        const sf_count_t frames = sf_count_t(buffer.size() / size_t(channels_));
-        if (!failed && sf_writef_float(sf_, buffer.data(), frames) != frames) {
+        const size_t frames = buffer.size() / size_t(channels_);
+        const float* p = buffer.data();
+        if (channels_ == 2) {
+            interleaved.resize(buffer.size());
+            for (size_t i = 0; i < frames; ++i) {
+                interleaved[2 * i] = buffer[i];
+                interleaved[2 * i + 1] = buffer[frames + i];
+            }
+            p = interleaved.data();
+        }
+        if (!failed && sf_writef_float(sf_, p, sf_count_t(frames)) != sf_count_t(frames)) {
             failed = true;
             std::lock_guard<std::mutex> lock(errorMutex_);
             writeError_ = std::string("cannot write: ") + sf_strerror(sf_);
@@ -280,14 +295,8 @@ bool AudioWriter::write(const float* left, const float* right, int64_t n, std::s
         return false;
     }
     buffer.resize(size_t(n) * size_t(channels_));
-    if (channels_ == 2) {
-        for (int64_t i = 0; i < n; ++i) {
-            buffer[size_t(2 * i)] = left[i];
-            buffer[size_t(2 * i + 1)] = right[i];
-        }
-    } else {
-        std::memcpy(buffer.data(), left, size_t(n) * sizeof(float));
-    }
+    std::memcpy(buffer.data(), left, size_t(n) * sizeof(float));
+    if (channels_ == 2) std::memcpy(buffer.data() + n, right, size_t(n) * sizeof(float));
     queue_->push(std::move(buffer));
     return true;
 }

@@ -63,8 +63,8 @@ class AudioReader {
     SF_INFO info_{};
     BufferQueue queue_{4};
     std::thread thread_;
-    std::vector<float> current_; // interleaved frames being handed out
-    size_t currentPos_ = 0;      // in samples
+    std::vector<float> current_; // the planar chunk being handed out
+    size_t currentPos_ = 0;      // in frames
     bool ended_ = false;
     bool failed_ = false;
     std::string readError_; // written by the thread before it closes the queue
