@@ -144,7 +144,7 @@ TEST(AudioPath, BlockSizeDoesNotChangeTheOutput) {
     const std::vector<float> l = noise(10000, 3), r = noise(10000, 4);
     EnginePtr whole = makeProgramEngine(44100.0f);
     const Stereo reference = render(*whole, l, r, 10000);
-    for (int32_t block : {1, 7, 64, 512, 4096}) {
+    for (int32_t block : {1, 2, 3, 7, 64, 512, 4096}) {
         EnginePtr e = makeProgramEngine(44100.0f);
         const Stereo out = render(*e, l, r, block);
         EXPECT_EQ(std::memcmp(out.l.data(), reference.l.data(), l.size() * 4), 0) << block;
