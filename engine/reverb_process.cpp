@@ -5,12 +5,17 @@
 // formulas, in the same order, so the samples are identical to a plain scalar
 // loop over the engine's fields (the tests hold a copy of that loop).
 //
-// - The left and right chains run side by side in lanes 0 and 1.
+// - The left and right chains run side by side, and the loop is software
+//   pipelined: one iteration runs the early part of a frame (pre-delay, early
+//   diffusers, early shelves) in lanes 0, 1 and the late part of the frame
+//   before (late allpasses, loop delays and shelves, blend, equaliser) in
+//   lanes 2, 3. Neither waits for the other, and each vector operation serves
+//   both.
 // - Within a frame only the allpass outputs form a chain; the reads of the
 //   delayed samples and the shelves inside the allpass loops depend on nothing
 //   computed later in the frame, so they are done four lanes at a time after
-//   all writes: early diffusers 0..3, then 4, 5 with late 0, 1, then late 2..5,
-//   and the loop shelves together with the output equaliser.
+//   all writes. Each high/low shelf pair keeps the state the two share once.
+// - Read positions are stored an iteration before the reads that use them.
 // - The lines of a group (pre-delays, early diffusers, late lines) share their
 //   length and always advance together, so each group keeps one write index.
 // - Coefficients, gains and filter states live in locals for the whole block
