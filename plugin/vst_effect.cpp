@@ -60,9 +60,11 @@ constexpr CapabilityAnswer kCapabilities[] = {
     {"CanBypass", -1},
 };
 
+// Copies at most size - 1 characters and always terminates.
 void copyText(char* dest, const char* source, size_t size) {
-    std::strncpy(dest, source, size - 1);
-    dest[size - 1] = '\0';
+    const size_t length = strnlen(source, size - 1);
+    std::memcpy(dest, source, length);
+    dest[length] = '\0';
 }
 
 bool isFavouritePrefix(const char* name) {

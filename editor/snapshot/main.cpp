@@ -42,7 +42,7 @@ template <class Done> void idleUntil(cegui* gui, Done done) {
     }
 }
 
-void feedAudio(k27::TestHost& host, cegui* gui) {
+void feedAudio(k27::TestHost& host) {
     constexpr int kFrames = 512;
     std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
     std::mt19937 random(27);
@@ -88,18 +88,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         fx->setProgram(2); // "Cathedral 1", favourite 1
-        feedAudio(host, gui);
+        feedAudio(host);
         if (!save(gui, outDir + "/editor.png")) status = 1;
 
         // Set mode, caught in its lit blink phase.
-        feedAudio(host, gui);
+        feedAudio(host);
         gui->setUIParameter(cegui::kSet);
         idleUntil(gui, [&] { return gui->favourites->blink.load() == 1; });
         if (!save(gui, outDir + "/editor-set.png")) status = 1;
         gui->setUIParameter(cegui::kSetCancel);
 
         // Copy mode, as the copy button leaves it: red button, inverted program box.
-        feedAudio(host, gui);
+        feedAudio(host);
         gui->setUIParameter(cegui::kCopy);
         idleUntil(gui, [&] { return gui->copyButton->getState() == 2; });
         if (!save(gui, outDir + "/editor-copy.png")) status = 1;
