@@ -99,22 +99,8 @@ void cegui::resetState() {
     focusIndex = 0;
     navTable = nullptr;
     knobGroupCount = meterGroupCount = ledGroupCount = 0;
-    favourites = nullptr;
-    setButton = nullptr;
-    programSelector = nullptr;
-    cnameedit = nullptr;
-    copyButton = nullptr;
-    fileMenu = nullptr;
-    aboutScreen = nullptr;
     // The group controls are rebuilt at every open too; no stale reference survives.
-    for (int32_t i = 0; i < kNumKnobGroups; ++i) {
-        knobs[i] = nullptr;
-        valueDisplays[i] = nullptr;
-        valueEntries[i] = nullptr;
-    }
-    for (auto*& m : meters)
-        m = nullptr;
-    indicator = nullptr;
+    resetControlReferences();
     topBar = k27::TopBarDesc{};
     about = k27::AboutDesc{};
 }
