@@ -154,6 +154,56 @@ TEST(Analysis, FirstArrivalAndDecayStartCountFromTheirReferences) {
     EXPECT_EQ(an::firstArrival(silence.data(), silence.size()), -1);
 }
 
+TEST(Analysis, FirstArrivalOfAResponseWhoseFirstPathsNearlyCancel) {
+    // The early and late paths' first samples cancel down to -50 dB of the peak at 35 ms; the
+    // louder part follows at 160 ms. A rendered response has no noise floor: -60 dB finds the
+    // arrival, while the -40 dB taken for a recorded input's onset would miss it.
+    const double rate = 44100.0;
+    std::vector<float> x = decayingNoise(rate, 1.0, 1.0, 9, size_t(0.160 * rate));
+    const size_t early = size_t(0.035 * rate);
+    for (size_t i = early; i < early + 64; ++i)
+        x[i] = 0.004f * (i % 2 ? 1.0f : -1.0f); // peak of the noise near 1.3: about -50 dB
+    EXPECT_EQ(an::firstArrival(x.data(), x.size()), long(early));
+    EXPECT_GE(an::firstArrival(x.data(), x.size(), an::kInputOnsetThresholdDb), long(0.160 * rate));
+    const an::ResponseAnalysis a = an::analyzeResponse(x.data(), x.data(), x.size(), rate);
+    EXPECT_NEAR(a.channels[0].firstArrival, double(early) / rate, 1e-9);
+}
+
+TEST(Analysis, TailFarLongerThanTheRecordingIsMeasuredByItsEnvelope) {
+    // measureLongDecay keeps the Schroeder fit where it is in reach and falls back to the
+    // envelope's slope for a tail of 40 s recorded for 8 s (only 12 dB of decay).
+    struct Case {
+        double rt60, delay, length;
+        const char* method;
+    } cases[] = {
+        {0.3, 0.002, 1.0, "T30"}, {2.0, 0.050, 3.0, "T30"}, {40.0, 0.020, 8.0, "envelope"}};
+    const double rate = 44100.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rt60);
+        const size_t delay = size_t(c.delay * rate);
+        const std::vector<float> x = decayingNoise(rate, c.rt60, c.length - c.delay, 10, delay);
+        const an::DecayFit fit = an::measureLongDecay(x.data(), x.size(), rate);
+        ASSERT_TRUE(fit.valid);
+        EXPECT_STREQ(fit.method, c.method);
+        EXPECT_NEAR(fit.rt60, c.rt60, 0.08 * c.rt60);
+    }
+    // The plain Schroeder fit has nothing to offer for the long tail.
+    const std::vector<float> endless = decayingNoise(rate, 40.0, 8.0, 11);
+    EXPECT_FALSE(an::measureDecay(endless.data(), endless.size(), rate, nullptr).valid);
+    EXPECT_FALSE(an::measureLongDecay(endless.data(), 100, rate).valid) << "too short to fit";
+}
+
+TEST(Analysis, TailLevelIsTheLastWindowAgainstTheLoudest) {
+    // 1 s decaying 60 dB with 0.25 s windows aligned to the end: the last window's mean energy
+    // lies 45 dB under the first's. Silence and a signal shorter than a window read 0.
+    const double rate = 48000.0;
+    const std::vector<float> x = decayingNoise(rate, 1.0, 1.0, 12);
+    EXPECT_NEAR(an::tailLevelDb(x.data(), x.size(), rate, 0.25), -45.0, 1.0);
+    const std::vector<float> silence(48000, 0.0f);
+    EXPECT_EQ(an::tailLevelDb(silence.data(), silence.size(), rate, 0.25), 0.0);
+    EXPECT_EQ(an::tailLevelDb(x.data(), 1000, rate, 0.25), 0.0);
+}
+
 TEST(Analysis, TailCorrelation) {
     const std::vector<float> a = decayingNoise(44100.0, 1.0, 1.0, 7);
     const std::vector<float> b = decayingNoise(44100.0, 1.0, 1.0, 8);

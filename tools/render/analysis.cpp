@@ -157,6 +157,81 @@ DecayFit measureDecay(const float* x, size_t n, double sampleRate, std::vector<f
     return fit;
 }
 
+namespace {
+
+// Mean energies in dB of consecutive windows of `window` samples from `start` on.
+std::vector<double> envelopeDb(const float* x, size_t start, size_t n, size_t window) {
+    std::vector<double> levels;
+    for (size_t i = start; i + window <= n; i += window) {
+        double sum = 0.0;
+        for (size_t k = 0; k < window; ++k)
+            sum += double(x[i + k]) * double(x[i + k]);
+        levels.push_back(10.0 * std::log10(sum / double(window) + 1e-300));
+    }
+    return levels;
+}
+
+} // namespace
+
+double tailLevelDb(const float* x, size_t n, double sampleRate, double seconds) {
+    const size_t window = std::max<size_t>(1, size_t(seconds * sampleRate));
+    if (n < window) return 0.0;
+    const std::vector<double> levels = envelopeDb(x, n % window, n, window);
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    if (loudest < -290.0) return 0.0;
+    return levels.back() - loudest;
+}
+
+DecayFit measureEnvelopeDecay(const float* x, size_t n, double sampleRate) {
+    DecayFit fit;
+    fit.method = "envelope";
+    fit.fromDb = fit.toDb = 0.0;
+    const long first = firstArrival(x, n);
+    if (first < 0) return fit;
+    const size_t window = std::max<size_t>(1, size_t(0.05 * sampleRate));
+    const std::vector<double> levels = envelopeDb(x, size_t(first), n, window);
+    if (levels.size() < 4) return fit;
+    const auto loudestAt = std::max_element(levels.begin(), levels.end());
+    const size_t loudest = size_t(loudestAt - levels.begin());
+    const size_t perSecond = std::max<size_t>(1, size_t(sampleRate) / window);
+    size_t fiveDown = loudest;
+    while (fiveDown < levels.size() && fiveDown < loudest + 3 * perSecond &&
+           levels[fiveDown] > *loudestAt - 5.0)
+        ++fiveDown;
+    const size_t start = std::max(loudest + perSecond, fiveDown);
+    // Up to where the response has ended inside the recording.
+    size_t end = start;
+    while (end < levels.size() && levels[end] >= *loudestAt - 150.0)
+        ++end;
+    if (end < start + 4) return fit;
+    const double count = double(end - start);
+    double tMean = 0.0, yMean = 0.0;
+    for (size_t i = start; i < end; ++i) {
+        tMean += double(i) * double(window) / sampleRate;
+        yMean += levels[i];
+    }
+    tMean /= count;
+    yMean /= count;
+    double sxy = 0.0, sxx = 0.0;
+    for (size_t i = start; i < end; ++i) {
+        const double dt = double(i) * double(window) / sampleRate - tMean;
+        sxy += dt * (levels[i] - yMean);
+        sxx += dt * dt;
+    }
+    if (sxx <= 0.0 || !(sxy / sxx < 0.0)) return fit;
+    fit.slope = sxy / sxx;
+    // The envelope's time 0 is the first arrival; the line is reported against x's start.
+    fit.intercept = yMean - fit.slope * (tMean + double(first) / sampleRate);
+    fit.rt60 = -60.0 / fit.slope;
+    fit.valid = true;
+    return fit;
+}
+
+DecayFit measureLongDecay(const float* x, size_t n, double sampleRate) {
+    const DecayFit fit = measureDecay(x, n, sampleRate, nullptr);
+    return fit.valid ? fit : measureEnvelopeDecay(x, n, sampleRate);
+}
+
 long firstArrival(const float* x, size_t n, double thresholdDb) {
     float peak = 0.0f;
     for (size_t i = 0; i < n; ++i)
@@ -219,7 +294,8 @@ double correlation(const float* a, const float* b, size_t n) {
 }
 
 ResponseAnalysis analyzeResponse(const float* left, const float* right, size_t frames,
-                                 double sampleRate, size_t decayStart, size_t onsetReference) {
+                                 double sampleRate, size_t decayStart, size_t onsetReference,
+                                 double arrivalThresholdDb) {
     ResponseAnalysis a;
     a.sampleRate = sampleRate;
     a.frames = frames;
@@ -231,7 +307,8 @@ ResponseAnalysis analyzeResponse(const float* left, const float* right, size_t f
     for (int c = 0; c < 2; ++c) {
         ChannelAnalysis& ch = a.channels[c];
         ch.levels = measureLevels(input[c], frames);
-        const long onset = firstArrival(input[c] + onsetReference, frames - onsetReference);
+        const long onset =
+            firstArrival(input[c] + onsetReference, frames - onsetReference, arrivalThresholdDb);
         if (onset >= 0) {
             ch.firstArrival = double(onset) / sampleRate;
             if (earliestOnset < 0 || onset < earliestOnset) earliestOnset = onset;

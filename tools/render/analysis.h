@@ -65,9 +65,28 @@ DecayFit measureDecay(const float* x, size_t n, double sampleRate, std::vector<f
 // Least-squares line through the part of edcDb between fromDb and toDb.
 DecayFit fitDecay(const std::vector<float>& edcDb, double sampleRate, double fromDb, double toDb);
 
+// A slower decay than measureDecay can see: where the recording ends before the curve reaches
+// -30 dB (a tail far longer than the recording), the slope of the energy envelope in 50 ms
+// windows, fitted from where the early, faster-decaying part has gone (1 s after the loudest
+// window and 5 dB under it, or 3 s after it) to the end. method "envelope"; invalid when fewer
+// than four windows remain or the envelope does not fall.
+DecayFit measureEnvelopeDecay(const float* x, size_t n, double sampleRate);
+
+// measureDecay, falling back to measureEnvelopeDecay when neither T30 nor T20 is in reach.
+DecayFit measureLongDecay(const float* x, size_t n, double sampleRate);
+
+// Mean energy of the last `seconds` of x relative to the loudest window of that length, in dB
+// (0 for silence or a signal shorter than one window): how far a tail has fallen, for deciding
+// when to stop rendering. Windows are aligned to the end of x.
+double tailLevelDb(const float* x, size_t n, double sampleRate, double seconds);
+
 // First sample whose magnitude comes within thresholdDb of the peak; -1 for silence.
-inline constexpr double kOnsetThresholdDb = -40.0;
-long firstArrival(const float* x, size_t n, double thresholdDb = kOnsetThresholdDb);
+// A rendered impulse response has no noise floor, so -60 dB finds the true first arrival even
+// where the first samples of the early and late paths nearly cancel. A recorded input may
+// carry a noise floor: its onset is taken at -40 dB.
+inline constexpr double kArrivalThresholdDb = -60.0;
+inline constexpr double kInputOnsetThresholdDb = -40.0;
+long firstArrival(const float* x, size_t n, double thresholdDb = kArrivalThresholdDb);
 
 // Octave band centred at centreHz: 6th-order Butterworth high-pass at centre/sqrt(2) and
 // low-pass at centre*sqrt(2) (18 dB down half an octave outside the band), applied to the
@@ -83,10 +102,13 @@ double correlation(const float* a, const float* b, size_t n);
 
 // Everything at once. decayStart is the frame where the input stopped (0 for an impulse
 // response): decay times are measured from there, levels over all frames. The first arrival
-// is counted from onsetReference, the input's own onset (0 for an impulse at frame 0).
+// is counted from onsetReference, the input's own onset (0 for an impulse at frame 0), at
+// arrivalThresholdDb (kInputOnsetThresholdDb where a recorded input's noise floor goes
+// through the reverb too).
 ResponseAnalysis analyzeResponse(const float* left, const float* right, size_t frames,
                                  double sampleRate, size_t decayStart = 0,
-                                 size_t onsetReference = 0);
+                                 size_t onsetReference = 0,
+                                 double arrivalThresholdDb = kArrivalThresholdDb);
 
 // The human-readable report printed by --analyze.
 std::string formatReport(const ResponseAnalysis& a);

@@ -428,7 +428,7 @@ Failure App::rt60Table() {
     std::printf("\nMeasured by k27-render --rt60-table at %g Hz from each program's impulse "
                 "response: RT60 is T30 of the Schroeder integral (* = T20 where the response ends "
                 "before -40 dB), pre-delay is the first arrival within %g dB of the peak.",
-                o_.rate, -an::kOnsetThresholdDb);
+                o_.rate, -an::kArrivalThresholdDb);
     if (skipped > 0)
         std::printf(" The %d programs with a dry share (\"Effect Mix\" below 1) are not listed; "
                     "each has the reverb of the fully wet program of the same name.",
@@ -486,7 +486,8 @@ Failure App::renderAudio() {
     const std::string sound = soundName(plugin);
     if (keep) {
         const size_t onset = impulse ? 0 : [&] {
-            const long i = an::firstArrival(r.inputEnvelope.data(), r.inputEnvelope.size());
+            const long i = an::firstArrival(r.inputEnvelope.data(), r.inputEnvelope.size(),
+                                            an::kInputOnsetThresholdDb);
             return i < 0 ? size_t(0) : size_t(i);
         }();
         // The free decay starts where the input falls silent: after its last sample within
@@ -499,8 +500,11 @@ Failure App::renderAudio() {
                 --last;
             return last;
         }();
+        // An impulse response has no noise floor; a file's goes through the reverb too and
+        // would pass for an early arrival.
         const an::ResponseAnalysis analysis = an::analyzeResponse(
-            r.left.data(), r.right.data(), r.left.size(), rate, decayStart, onset);
+            r.left.data(), r.right.data(), r.left.size(), rate, decayStart, onset,
+            impulse ? an::kArrivalThresholdDb : an::kInputOnsetThresholdDb);
         if (o_.analyze) {
             std::printf("Analysis of %s (%s, %g Hz, %.2f s%s):\n", o_.output.c_str(), sound.c_str(),
                         rate, double(r.outputFrames) / rate,
