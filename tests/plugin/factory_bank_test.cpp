@@ -3,7 +3,7 @@
 #include "plugin/factory_bank.h"
 
 #include "engine/reverb_engine.h"
-#include "factory_analysis.h"
+#include "tools/render/analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+namespace an = k27::analysis;
 
 const char* const kSendNames[64] = {"  Auditorium 1",
                                     "  Auditorium 2",
@@ -194,8 +196,8 @@ Response renderImpulse(const float (&values)[22]) {
         r.left.insert(r.left.end(), outL.begin(), outL.end());
         r.right.insert(r.right.end(), outR.begin(), outR.end());
         if (r.left.size() >= size_t(2 * kRate) &&
-            k27::tailLevelDb(r.left.data(), r.left.size(), kRate, 0.5) < -55.0 &&
-            k27::tailLevelDb(r.right.data(), r.right.size(), kRate, 0.5) < -55.0)
+            an::tailLevelDb(r.left.data(), r.left.size(), kRate, 0.5) < -55.0 &&
+            an::tailLevelDb(r.right.data(), r.right.size(), kRate, 0.5) < -55.0)
             break;
     }
     engine->freeBuffers();
@@ -313,33 +315,47 @@ const Response& response(int program) {
     return *cache[program];
 }
 
+// RT60 (T30, T20 or, for the endless tails, the envelope slope) and first arrival, in ms.
+struct Measured {
+    an::DecayFit decay;
+    double arrivalMs = -1.0;
+};
+
+Measured measure(const std::vector<float>& x) {
+    Measured m;
+    m.decay = an::measureLongDecay(x.data(), x.size(), kRate);
+    const long first = an::firstArrival(x.data(), x.size());
+    if (first >= 0) m.arrivalMs = 1000.0 * double(first) / kRate;
+    return m;
+}
+
 TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
         const Response& r = response(e.program);
-        k27::DecayAnalysis left = k27::analyseImpulseResponse(r.left.data(), r.left.size(), kRate);
-        k27::DecayAnalysis right =
-            k27::analyseImpulseResponse(r.right.data(), r.right.size(), kRate);
+        const Measured left = measure(r.left), right = measure(r.right);
         std::printf("%3d %-22s %6.2f s %6.2f s %6.1f ms %6.1f ms  %s\n", e.program,
-                    nameOf(e.program).c_str() + 2, left.rt60Seconds, right.rt60Seconds,
-                    left.firstArrivalSeconds * 1000, right.firstArrivalSeconds * 1000,
-                    k27::decayMethodName(left.method));
+                    nameOf(e.program).c_str() + 2, left.decay.rt60, right.decay.rt60,
+                    left.arrivalMs, right.arrivalMs, left.decay.method);
         SCOPED_TRACE(nameOf(e.program));
-        EXPECT_TRUE(e.rt60.holds(left.rt60Seconds)) << "left RT60 " << left.rt60Seconds;
-        EXPECT_TRUE(e.rt60.holds(right.rt60Seconds)) << "right RT60 " << right.rt60Seconds;
-        EXPECT_TRUE(e.preLeft.holds(left.firstArrivalSeconds * 1000))
-            << "left first arrival " << left.firstArrivalSeconds * 1000 << " ms";
-        EXPECT_TRUE(e.preRight.holds(right.firstArrivalSeconds * 1000))
-            << "right first arrival " << right.firstArrivalSeconds * 1000 << " ms";
+        EXPECT_TRUE(left.decay.valid && e.rt60.holds(left.decay.rt60))
+            << "left RT60 " << left.decay.rt60;
+        EXPECT_TRUE(right.decay.valid && e.rt60.holds(right.decay.rt60))
+            << "right RT60 " << right.decay.rt60;
+        EXPECT_TRUE(e.preLeft.holds(left.arrivalMs))
+            << "left first arrival " << left.arrivalMs << " ms";
+        EXPECT_TRUE(e.preRight.holds(right.arrivalMs))
+            << "right first arrival " << right.arrivalMs << " ms";
     }
 }
 
 TEST(FactorySounds, PlaceholdersAreNeutralAndShort) {
     for (int n = 52; n < 64; ++n) {
         const Response& r = response(n);
-        k27::DecayAnalysis left = k27::analyseImpulseResponse(r.left.data(), r.left.size(), kRate);
-        EXPECT_LT(left.rt60Seconds, 0.1) << n;
-        EXPECT_LT(left.firstArrivalSeconds, 0.005) << n;
+        const Measured left = measure(r.left);
+        EXPECT_TRUE(left.decay.valid && left.decay.rt60 < 0.1) << n << ": " << left.decay.rt60;
+        EXPECT_GE(left.arrivalMs, 0.0) << n;
+        EXPECT_LT(left.arrivalMs, 5.0) << n;
         EXPECT_EQ(r.left, response(52).left) << n;
     }
 }
