@@ -192,6 +192,7 @@ TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
 
 TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
     editHost.send("clear");
+    editHost.dump(); // a round trip: the host has forgotten its requests before typing starts
     editHost.click(74, 110);
     editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
     editHost.xdotool("type --delay 30 150");

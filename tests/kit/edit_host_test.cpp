@@ -121,6 +121,7 @@ TEST(EditHost, XdotoolDragOnAKnobIsAutomationFramedByBeginAndEndEdit) {
     const std::vector<std::string> before = host.dump();
     ASSERT_GE(before.size(), 23u);
     host.send("clear");
+    host.dump(); // a round trip: the host has forgotten its requests before the drag starts
     // "Pre Delay" (parameter 0): a 26 px knob at (62, 59); drag 50 px up and
     // 50 right (the window sits at the top of the screen: 100 up would leave it).
     const std::string xdo = "xdotool mousemove --sync --window " + window + " 75 72 mousedown 1";
