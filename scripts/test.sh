@@ -32,7 +32,7 @@ trap cleanup EXIT
 # Runs ctest with the given arguments and adds its counts to the totals.
 run_ctest() {
     local log="$logdir/ctest-$RANDOM.log"
-    ctest "$@" 2>&1 | tee "$log"
+    ctest --timeout 900 "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)

@@ -2,6 +2,7 @@
 // thread idles and clicks: no data race (ThreadSanitizer build), and the bar
 // ends up showing what the effect holds.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -20,6 +21,9 @@ TEST_F(EditorTest, HostThreadAndEditorThreadRunTogether) {
                 char name[] = "3 Threaded";
                 fx->setProgramName(name);
             }
+            // Hosts change programs at the pace of a user or of automation; an unpaced loop
+            // would hold the state lock back to back and starve the editor's thread.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int i = 0; i < 300; ++i) {

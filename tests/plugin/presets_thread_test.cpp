@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -33,6 +34,9 @@ TEST_F(PresetsWhileAudioRuns, BankLoadsAndRestoresBesideProcessing) {
             for (int i = 0; i < kFrames; ++i)
                 if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) finite = false;
             ++blocks;
+            // A real audio thread waits for the next period between blocks; back-to-back
+            // blocks would hold the state lock without pause and starve the file operations.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
 
