@@ -67,6 +67,19 @@ cegui::~cegui() {
 // resource cannot be loaded (the control then stays absent). Decoded pictures
 // are kept for the editor's life, so reopening the window does not decode
 // every bitmap again.
+cflashbutton* cegui::buildFlashButton(const k27::ButtonDesc& desc) {
+    if (!desc.view.present()) return nullptr;
+    CBitmap* strip = loadBitmap(desc.bitmap);
+    if (strip == nullptr) return nullptr;
+    auto* button = new (std::nothrow) cflashbutton(rectOf(desc.view), this, desc.tag, 3,
+                                                   strip->getHeight() / 3, strip, CPoint(0, 0));
+    strip->forget();
+    if (button == nullptr) return nullptr;
+    frame->addView(button);
+    button->setState(1);
+    return button;
+}
+
 CBitmap* cegui::loadBitmap(int32_t id) {
     for (CBitmap* cached : bitmapCache)
         if (cached != nullptr && cached->getResourceId() == id) {
@@ -429,19 +442,7 @@ void cegui::buildTopBar() {
         }
     }
     // 2. Copy button.
-    if (topBar.copyButton.view.present()) {
-        if (CBitmap* strip = loadBitmap(topBar.copyButton.bitmap)) {
-            auto* button = new (std::nothrow)
-                cflashbutton(rectOf(topBar.copyButton.view), this, topBar.copyButton.tag, 3,
-                             strip->getHeight() / 3, strip, CPoint(0, 0));
-            strip->forget();
-            if (button != nullptr) {
-                frame->addView(button);
-                copyButton = button;
-                button->setState(1);
-            }
-        }
-    }
+    copyButton = buildFlashButton(topBar.copyButton);
     // 3. Favourites strip.
     if (topBar.favourites.view.present()) {
         if (CBitmap* strip = loadBitmap(topBar.favourites.bitmap)) {
@@ -457,19 +458,7 @@ void cegui::buildTopBar() {
         }
     }
     // 4. Set button.
-    if (topBar.setButton.view.present()) {
-        if (CBitmap* strip = loadBitmap(topBar.setButton.bitmap)) {
-            auto* button = new (std::nothrow)
-                cflashbutton(rectOf(topBar.setButton.view), this, topBar.setButton.tag, 3,
-                             strip->getHeight() / 3, strip, CPoint(0, 0));
-            strip->forget();
-            if (button != nullptr) {
-                frame->addView(button);
-                setButton = button;
-                button->setState(1);
-            }
-        }
-    }
+    setButton = buildFlashButton(topBar.setButton);
     // 5. Name field, with the current name after its prefix.
     if (topBar.nameField.view.present()) {
         auto* field = new (std::nothrow) cedit(rectOf(topBar.nameField.view), this,

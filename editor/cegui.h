@@ -177,5 +177,8 @@ class cegui : public AEffGUIEditor, public CControlListener {
     // isEditing as of the last idle, for callers on other threads.
     std::atomic<bool> editingSeen{false};
     CBitmap* loadBitmap(int32_t id);
+    // The set or copy button of a present record, added to the frame in its normal frame;
+    // null when the record is absent or the strip cannot be loaded.
+    cflashbutton* buildFlashButton(const k27::ButtonDesc& desc);
     CBitmap* bitmapCache[16] = {};
 };
