@@ -160,25 +160,12 @@ float normalizedFromDisplay(const ParamRecord* table, int32_t index, float u) {
 // ---------------------------------------------------------------------------
 // ReverbEngine's parameter entry and read access
 
-void ReverbEngine::setParameter(int32_t index, float v) {
-    if (index < 0 || index >= kParamCount) {
-        if (index == CommandDryOnly || index == CommandReset) runCommand(static_cast<float>(index));
-        return;
-    }
-    ParamRecord& r = params[index];
+bool describeParam(ParamRecord& r, float v, float& x) {
     r.normalized = v;
-    float x = 0.0f;
+    x = 0.0f;
     if (!paramEngineValue(r.curve, r.min, r.max, v, x)) {
         r.display = 0.0f;
-        return;
-    }
-    if (r.update) {
-        if (r.curve == LogarithmicMilli)
-            r.update(*this, x * 0.001f);
-        else if (r.curve == Switch)
-            r.update(*this, x != 0.0f ? 1.0f : 0.0f);
-        else
-            r.update(*this, x);
+        return false;
     }
     if (r.curve == Switch) {
         r.display = x;
@@ -189,6 +176,25 @@ void ReverbEngine::setParameter(int32_t index, float v) {
     } else {
         r.display = x;
         std::snprintf(r.text, sizeof r.text, "%8.2f", static_cast<double>(x));
+    }
+    return true;
+}
+
+void ReverbEngine::setParameter(int32_t index, float v) {
+    if (index < 0 || index >= kParamCount) {
+        if (index == CommandDryOnly || index == CommandReset) runCommand(static_cast<float>(index));
+        return;
+    }
+    ParamRecord& r = params[index];
+    float x = 0.0f;
+    if (!describeParam(r, v, x)) return;
+    if (r.update) {
+        if (r.curve == LogarithmicMilli)
+            r.update(*this, x * 0.001f);
+        else if (r.curve == Switch)
+            r.update(*this, x != 0.0f ? 1.0f : 0.0f);
+        else
+            r.update(*this, x);
     }
 }
 

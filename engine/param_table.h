@@ -44,6 +44,12 @@ void initParamTable(ParamRecord* table);
 // for a curve outside 0..6.
 bool paramEngineValue(int32_t curve, float a, float b, float v, float& x);
 
+// Stores v as the record's normalized value and derives its display value and text (what a
+// host or the editor shows). x receives the engine value. False for an unknown curve (display
+// 0, text unchanged). Runs no update function: usable on a copy of the table away from the
+// audio path.
+bool describeParam(ParamRecord& r, float v, float& x);
+
 // Inverse curve for a typed value u in display units. 0 for a null table, an
 // index outside 0..21, the switch curve and unknown curves. Not clipped.
 float normalizedFromDisplay(const ParamRecord* table, int32_t index, float u);
