@@ -44,8 +44,8 @@ const char* visiblePart(const char* name) {
 
 } // namespace
 
-cegui::cegui(vst_effect* effect_, ReverbEngine* engine_)
-    : AEffGUIEditor(effect_), effect(effect_), engine(engine_) {
+cegui::cegui(vst_effect* effect_, const ParamRecord* params_, k27::EngineMeters* meters_)
+    : AEffGUIEditor(effect_), effect(effect_), params(params_), levels(meters_) {
     for (int32_t i = 0; i < kNumKnobGroups; ++i) {
         shownNormalized[i].store(0.0f, std::memory_order_relaxed);
         shownDisplay[i].store(0.0f, std::memory_order_relaxed);
@@ -164,12 +164,12 @@ bool cegui::open(void* parentWindow) {
     }
     announcements.overflowed.store(false);
     windowOpen.store(true, std::memory_order_release);
-    if (engine != nullptr) {
+    if (params != nullptr) {
         float display[kNumKnobGroups];
         {
             auto lock = effect->lockState(); // a host thread may be changing them
             for (int32_t i = 0; i < kNumKnobGroups; ++i)
-                display[i] = engine->params[i].display;
+                display[i] = params[i].display;
         }
         for (int32_t i = 0; i < kNumKnobGroups; ++i)
             setParameter(i, display[i]);
@@ -600,13 +600,13 @@ cedit* cegui::getEditItem(int32_t tag) {
 
 void cegui::typedValue(int32_t tag) {
     cedit* entry = getEditItem(tag);
-    if (entry == nullptr || engine == nullptr) return;
+    if (entry == nullptr || params == nullptr) return;
     char text[CTextEdit::kMaxText];
     entry->getText(text);
     if (k27::isEmptyText(text)) return;
     const int32_t i = tag - kValueEntry;
     const float u = float(k27::readTypedNumber(text));
-    const float n = engine->normalizedFromDisplay(i, u);
+    const float n = normalizedFromDisplay(params, i, u);
     // A typed value is not a gesture: no automation is reported to the host.
     effect->setParameter(i, n);
 }

@@ -19,7 +19,10 @@
 #include "kit/vstgui.h"
 
 class vst_effect;
-struct ReverbEngine;
+struct ParamRecord;
+namespace k27 {
+struct EngineMeters;
+}
 
 class CKnob;
 class cvaluedisplay;
@@ -57,7 +60,7 @@ class cegui : public AEffGUIEditor, public CControlListener {
     static constexpr int32_t kNumKnobGroups = 22;
     static constexpr int32_t kNumMeters = 4;
 
-    cegui(vst_effect* effect, ReverbEngine* engine);
+    cegui(vst_effect* effect, const ParamRecord* params, k27::EngineMeters* meters);
     ~cegui() override;
 
     // ---- the effect's and the host's calls ----
@@ -129,7 +132,8 @@ class cegui : public AEffGUIEditor, public CControlListener {
     k27::AboutDesc about;
 
     vst_effect* effect;
-    ReverbEngine* engine;
+    const ParamRecord* params; // the core's table: names, curves, display values
+    k27::EngineMeters* levels; // the core's level cells and modulation light
 
   private:
     bool onEditorThread() const;

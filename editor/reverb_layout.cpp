@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/reverb_engine.h"
+#include "core/engine_runner.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void reverb_gui::buildLayout() {
         const int32_t y = g.y + origin[1];
         KnobGroupDesc& d = knobGroups[knobGroupCount++];
         d.head = view(x, y, 68, g.large ? 80 : 63);
-        d.param = engine ? &engine->params[i] : nullptr;
+        d.param = params ? &params[i] : nullptr;
         if (g.large) {
             d.knob = {view(x + 22, y + 22, 26, 26), kBitmapLargeCap, kBitmapLargeHandle, 4};
             d.display.view = view(x + 15, y + 67, 38, 13);
@@ -78,11 +78,11 @@ void reverb_gui::buildLayout() {
     // sits 2 right and 16 down from its group position.
     const int32_t meterGroupX[4] = {-18, -8, 847, 857};
     std::atomic<float>* sources[4] = {nullptr, nullptr, nullptr, nullptr};
-    if (engine) {
-        sources[0] = &engine->inPeakL;
-        sources[1] = &engine->inPeakR;
-        sources[2] = &engine->outPeakL;
-        sources[3] = &engine->outPeakR;
+    if (levels) {
+        sources[0] = &levels->inPeakL;
+        sources[1] = &levels->inPeakR;
+        sources[2] = &levels->outPeakL;
+        sources[3] = &levels->outPeakR;
     }
     for (int32_t m = 0; m < 4; ++m) {
         const int32_t x = meterGroupX[m] + origin[0];
@@ -104,7 +104,7 @@ void reverb_gui::buildLayout() {
         LedGroupDesc& d = ledGroups[ledGroupCount++];
         d.head = view(x, y, 7, 22);
         d.indicator = {view(x, y + 15, 7, 7), colourLedOn, colourKhaki,
-                       engine ? &engine->lfoPositive : nullptr};
+                       levels ? &levels->lfoPositive : nullptr};
     }
 
     // About: the shield logo opens the about picture centred in the panel.

@@ -97,8 +97,8 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     setUniqueID(kUniqueId);
 
     // 2. the bank, zeroed
-    programs.reset(new (std::nothrow) ProgramBank{});
-    if (!programs) return; // createEffectInstance gives up on this object
+    if (!core.ok()) return; // createEffectInstance gives up on this object
+    programs = &core.bank();
     notifyHost = true;
 
     // 3., 4. where the default bank lives, and whether the host's file selector may be used
@@ -129,7 +129,7 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     setup();
 
     // 8. the editor (it attaches itself as this effect's editor)
-    guiEditor = new (std::nothrow) reverb_gui(this, &engine);
+    guiEditor = new (std::nothrow) reverb_gui(this, core.params(), &core.meters());
 
     // 9. program 0, which also tells the host
     setProgram(0);
@@ -150,23 +150,23 @@ bool vst_effect::validSampleRate(float rate) {
 }
 
 void vst_effect::setup() {
-    engine.clear(getSampleRate());
-    engine.init();
+    if (!core.rebuild(getSampleRate())) {
+        debugTrace("vst_effect::setup() no memory for an engine", getSampleRate());
+        return;
+    }
     ++setup_count;
     debugTrace("vst_effect::setup_count", static_cast<int32_t>(setup_count));
-    if (!engine.buffersReady())
+    if (!core.engineReady())
         debugTrace("vst_effect::setup() delay buffer missing, dry pass-through",
                    static_cast<int32_t>(setup_count));
 }
 
 void vst_effect::teardown() {
     auto lock = lockState();
-    engine.freeBuffers();
-    programs.reset();
+    programs = nullptr;
 }
 
 void vst_effect::rebuildLocked() {
-    engine.freeBuffers();
     setup();
     applyProgramLocked(curProgram);
     if (guiEditor) guiEditor->postUpdate();
@@ -191,7 +191,7 @@ void vst_effect::setBlockSizeAndSampleRate(int32_t newBlockSize, float rate) {
             return;
         }
         sampleRate = rate;
-        if (sampleRate != engine.sampleRate) {
+        if (sampleRate != core.engineRate()) {
             rebuildLocked();
             rebuilt = true;
         }
@@ -207,7 +207,7 @@ void vst_effect::resume() {
     bool rebuilt = false;
     {
         auto lock = lockState();
-        if (sampleRate != engine.sampleRate) {
+        if (sampleRate != core.engineRate()) {
             rebuildLocked();
             rebuilt = true;
         }
@@ -238,57 +238,39 @@ void vst_effect::setParameter(int32_t index, float value) {
 
     auto lock = lockState();
     if (!programs) return;
-    (*programs)[curProgram].values[index] = value;
-    engine.setParameter(index, value);
-    if (guiEditor) guiEditor->setParameter(index, engine.params[index].display);
+    core.setParameter(index, value);
+    if (guiEditor) guiEditor->setParameter(index, core.params()[index].display);
 }
 
+// Any thread, at once: hosts ask from their audio thread too.
 float vst_effect::getParameter(int32_t index) {
-    if (index < 0 || index >= kNumParams) return 0.0f;
-    auto lock = lockState();
-    return programs ? (*programs)[curProgram].values[index] : 0.0f;
+    return programs ? core.parameter(index) : 0.0f;
 }
 
 void vst_effect::getParameterLabel(int32_t index, char* label) {
     if (index < 0 || index >= kNumParams || !label) return;
     auto lock = lockState();
-    engine.getParamLabel(index, label);
+    std::strcpy(label, core.params()[index].label);
 }
 
 void vst_effect::getParameterDisplay(int32_t index, char* text) {
     if (index < 0 || index >= kNumParams || !text) return;
     auto lock = lockState();
-    engine.getParamText(index, text);
+    std::strcpy(text, core.params()[index].text);
 }
 
 void vst_effect::getParameterName(int32_t index, char* text) {
     if (index < 0 || index >= kNumParams || !text) return;
-    auto lock = lockState();
-    engine.getParamName(index, text);
+    std::strcpy(text, core.params()[index].name); // names never change
 }
 
 // ---------------------------------------------------------------------------------------------
 // audio
 
+// The audio thread: no lock, no waiting (the core hands changes over at the block's start).
 void vst_effect::renderBlock(float** inputs, float** outputs, int32_t sampleFrames,
                              bool replacing) {
-    if (!inputs || !outputs || sampleFrames <= 0) return;
-    auto lock = lockState();
-    if (!engine.buffersReady()) {
-        // Set-up could not allocate a delay line: pass the input through (replacing) or add
-        // nothing (accumulating) until the next successful set-up.
-        if (replacing) {
-            for (int ch = 0; ch < 2; ++ch)
-                if (inputs[ch] && outputs[ch] && inputs[ch] != outputs[ch])
-                    std::memmove(outputs[ch], inputs[ch], sizeof(float) * sampleFrames);
-        }
-        return;
-    }
-    engine.replacing = replacing ? 1 : 0;
-    engine.inputs = inputs;
-    engine.outputs = outputs;
-    engine.sampleFrames = sampleFrames;
-    engine.process();
+    core.process(inputs, outputs, sampleFrames, replacing);
 }
 
 void vst_effect::process(float** inputs, float** outputs, int32_t sampleFrames) {
@@ -310,7 +292,7 @@ int32_t vst_effect::getProgram() {
 void vst_effect::applyProgramLocked(int32_t program) {
     if (guiEditor && guiEditor->mode != Normal) guiEditor->setUIParameter(kEditorActivity, -1.0f);
     curProgram = program;
-    engine.setParameter(CommandReset, 0.0f);
+    core.selectProgram(program);
     for (int32_t i = 0; i < kNumParams; ++i)
         setParameter(i, (*programs)[program].values[i]);
     if (guiEditor) {

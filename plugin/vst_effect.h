@@ -1,23 +1,26 @@
 // vst_effect: the object the host sees.
 //
-// Owns the reverb engine (by value), the bank of 128 programs, the default bank path and the
-// host-dialogue flags, and creates the editor once, at construction. Every host request arrives
-// through AudioEffectX's dispatcher and one of the overrides below.
+// A thin adapter between the VST 2 host and the format-neutral core (k27::ReverbCore), which owns
+// the engine, the bank of 128 programs and the hand-over to the audio thread. This object keeps
+// what only a VST 2 host needs: the default bank path, the host-dialogue flags, the preset files
+// as the host's file selector reaches them, and the editor, created once at construction. Every
+// host request arrives through AudioEffectX's dispatcher and one of the overrides below.
 //
-// Threads. One recursive state lock guards the engine and the program store:
-//  - process/processReplacing take it once per block;
-//  - every operation that reads or changes engine state or program values from another thread
-//    takes it; a program change (reset + 22 values) and a rebuild for a new sample rate are
-//    applied under one acquisition, so a block always sees the old or the new state;
-//  - code that applies several programs at once (a bank load) holds lockState() around each
-//    program so that program lands whole;
+// Threads.
+//  - process/processReplacing never wait: they hand the block to the core, which takes no lock;
+//    changes from other threads reach the engine at the start of the next block;
+//  - every operation that reads or changes the program store takes the core's control lock
+//    (lockState()); the changes made while it is held reach the audio thread together, so a
+//    program change (reset + 22 values), and each program a bank load applies, lands whole;
+//  - a rebuild for a new sample rate prepares a whole new engine on the calling thread; the audio
+//    thread swaps it in at its next block;
 //  - file reading and writing and the host's file selector run OUTSIDE the lock;
 //  - host notifications (ioChanged/updateDisplay) are sent after the lock is released when the
 //    caller does not hold it itself;
 //  - the lock is recursive, so the editor may call back into the effect while being notified.
 #pragma once
 
-#include "engine/reverb_engine.h"
+#include "core/reverb_core.h"
 #include "plugin/program_record.h"
 #include "vst/audioeffectx.h"
 
@@ -86,8 +89,8 @@ class vst_effect : public AudioEffectX {
     int32_t hasMidiProgramsChanged(int32_t channel) override;
 
     // ---- own operations ----
-    void setup();    // engine clear + init for the current sample rate
-    void teardown(); // engine buffers and program bank
+    void setup();    // a new engine for the current sample rate
+    void teardown(); // the editor's view of the program bank
     // Linux: $XDG_CONFIG_HOME/K27/K27_def.fxb, else $HOME/.config/K27/K27_def.fxb.
     // 0; -1 for a null target; -2 when neither gives a usable folder (path left empty).
     static int32_t buildDefaultBankPath(char* path);
@@ -102,16 +105,16 @@ class vst_effect : public AudioEffectX {
     static void byteSwap32(void* buffer, int32_t byteCount);
 
     // ---- the state lock ----
-    using StateLock = std::unique_lock<std::recursive_mutex>;
-    // Holds the state lock for the lifetime of the returned object.
-    [[nodiscard]] StateLock lockState() { return StateLock(stateMutex); }
+    using StateLock = k27::ReverbCore::Lock;
+    // Holds the core's control lock for the lifetime of the returned object.
+    [[nodiscard]] StateLock lockState() { return core.lock(); }
 
     // The editor as its own class, or null (not constructed / construction failed).
     cegui* gui() const { return guiEditor; }
 
     // ---- state (public: the editor and the preset files use it) ----
-    ReverbEngine engine{};
-    std::unique_ptr<ProgramBank> programs;
+    k27::ReverbCore core;
+    ProgramBank* programs = nullptr; // the core's bank; null when it could not be allocated
     uint32_t setup_count = 0;
     int32_t copyViewState = 0;
     int32_t savedViewState = 0;
@@ -130,7 +133,6 @@ class vst_effect : public AudioEffectX {
     void notifyHostOfChange();
     void renderBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
 
-    std::recursive_mutex stateMutex;
     cegui* guiEditor = nullptr;
 };
 

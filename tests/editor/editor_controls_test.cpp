@@ -74,10 +74,10 @@ TEST_F(EditorTest, TypingIntoAValueFieldSetsWithoutAutomation) {
 
 TEST_F(EditorTest, MeterReadsClearsAndFalls) {
     // Input L meter at (9, 51), 162 rows.
-    fx->engine.inPeakL.store(1.0f);
+    fx->core.meters().inPeakL.store(1.0f);
     gui->idle(); // redraw: full scale
     EXPECT_EQ(gui->meters[0]->getUnlitRows(), 0);
-    EXPECT_EQ(fx->engine.inPeakL.load(), 0.0f); // read and cleared
+    EXPECT_EQ(fx->core.meters().inPeakL.load(), 0.0f); // read and cleared
     EXPECT_EQ(offscreen::pixel(frame(), 12, 51 + 160), rgb({208, 23, 15}));
     gui->idle();
     EXPECT_EQ(gui->meters[0]->getUnlitRows(), 3); // int(0.02 * 162 + 0.5)
@@ -87,8 +87,8 @@ TEST_F(EditorTest, MeterReadsClearsAndFalls) {
     gui->idle(); // the 50th redraw of silence
     EXPECT_EQ(gui->meters[0]->getUnlitRows(), 162);
     // -60 dB lights nothing; the other meters read their own cells.
-    fx->engine.outPeakR.store(0.001f);
-    fx->engine.inPeakR.store(0.5f);
+    fx->core.meters().outPeakR.store(0.001f);
+    fx->core.meters().inPeakR.store(0.5f);
     gui->idle();
     EXPECT_EQ(gui->meters[3]->getUnlitRows(), 162);
     EXPECT_LT(gui->meters[1]->getUnlitRows(), 20);
@@ -97,7 +97,7 @@ TEST_F(EditorTest, MeterReadsClearsAndFalls) {
 
 TEST_F(EditorTest, IndicatorFollowsTheOscillatorFlag) {
     for (uint8_t flag : {1, 0, 1}) {
-        fx->engine.lfoPositive.store(flag);
+        fx->core.meters().lfoPositive.store(flag);
         gui->idle();
         gui->idle();
         EXPECT_EQ(offscreen::pixel(frame(), 456, 176),

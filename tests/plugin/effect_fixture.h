@@ -80,4 +80,11 @@ class EffectTest : public ::testing::Test {
     k27::TestHost host;
 };
 
+// The engine as the audio thread holds it once every change made so far has been handed over
+// (an empty block takes them).
+inline const ReverbEngine& heardEngine(vst_effect* fx) {
+    fx->processReplacing(nullptr, nullptr, 0);
+    return *fx->core.runningEngine();
+}
+
 } // namespace k27test

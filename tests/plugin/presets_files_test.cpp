@@ -413,7 +413,7 @@ TEST_F(PresetFiles, OddNamesAndValuesFromOtherWriters) {
             EXPECT_EQ(now[n].values[p], clipped[p]) << n << " " << p;
     for (int p = 0; p < 8; ++p) {
         EXPECT_EQ(effect->getParameter(p), clipped[p]);
-        EXPECT_EQ(effect->engine.params[p].normalized, clipped[p]);
+        EXPECT_EQ(k27test::heardEngine(effect).params[p].normalized, clipped[p]);
     }
     EXPECT_FALSE(traces.find("setParameter() value clip to 1.f").empty());
 
@@ -425,7 +425,7 @@ TEST_F(PresetFiles, OddNamesAndValuesFromOtherWriters) {
     other->setProgram(3);
     for (int p = 0; p < 8; ++p) {
         EXPECT_EQ(other->getParameter(p), clipped[p]);
-        EXPECT_EQ(other->engine.params[p].normalized, clipped[p]);
+        EXPECT_EQ(k27test::heardEngine(other).params[p].normalized, clipped[p]);
     }
 }
 

@@ -68,12 +68,12 @@ TEST_F(EffectTest, BlocksSeeWholeProgramsWhileOtherThreadsChangeThem) {
     });
     std::thread meters([&] {
         while (!done) {
-            for (auto* cell : {&fx->engine.inPeakL, &fx->engine.inPeakR, &fx->engine.outPeakL,
-                               &fx->engine.outPeakR}) {
+            for (auto* cell : {&fx->core.meters().inPeakL, &fx->core.meters().inPeakR, &fx->core.meters().outPeakL,
+                               &fx->core.meters().outPeakR}) {
                 const float peak = cell->exchange(0.0f, std::memory_order_relaxed);
                 EXPECT_TRUE(std::isfinite(peak));
             }
-            (void)fx->engine.lfoPositive.load(std::memory_order_relaxed);
+            (void)fx->core.meters().lfoPositive.load(std::memory_order_relaxed);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });

@@ -46,7 +46,7 @@ TEST_F(EffectTest, ParameterValuesAreClippedStoredAndTraced) {
         host.setParameter(3, c.in);
         EXPECT_EQ(host.getParameter(3), c.stored) << c.in;
         EXPECT_EQ((*fx->programs)[fx->getProgram()].values[3], c.stored) << c.in;
-        EXPECT_EQ(fx->engine.params[3].normalized, c.stored) << c.in;
+        EXPECT_EQ(k27test::heardEngine(fx).params[3].normalized, c.stored) << c.in;
         const auto clips = traces.find(c.trace ? c.trace : "setParameter() value clip to 1.f");
         if (c.trace) {
             ASSERT_EQ(clips.size(), 1u) << c.in;
@@ -104,7 +104,7 @@ TEST_F(EffectTest, ProgramSelectionClampsAndAppliesTheProgram) {
     EXPECT_EQ(host.getProgram(), 5);
     for (int32_t i = 0; i < kNumParams; ++i) {
         EXPECT_EQ(host.getParameter(i), FactoryBank[5].values[i]) << i;
-        EXPECT_EQ(fx->engine.params[i].normalized, FactoryBank[5].values[i]) << i;
+        EXPECT_EQ(k27test::heardEngine(fx).params[i].normalized, FactoryBank[5].values[i]) << i;
     }
     EXPECT_EQ(host.getProgramNameIndexed(2, 0), std::optional<std::string>("1 Cathedral 1"));
     EXPECT_EQ(host.getProgramNameIndexed(128), std::nullopt);
@@ -149,7 +149,7 @@ TEST_F(EffectTest, CopyProgramCopiesTheWholeRecordWithinTheBank) {
     host.clearRequests();
     EXPECT_FALSE(fx->copyProgram(128));
     EXPECT_FALSE(fx->copyProgram(-1));
-    EXPECT_EQ(std::memcmp(&before, fx->programs.get(), sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, fx->programs, sizeof before), 0);
     EXPECT_TRUE(host.requests().empty());
 }
 
@@ -238,20 +238,20 @@ TEST_F(EffectTest, NewRateRebuildsOnlyWhenItDiffers) {
 
     host.dispatch(effSetBlockSizeAndSampleRate, 0, 256, nullptr, 48000.0f);
     EXPECT_EQ(fx->setup_count, setups + 1);
-    EXPECT_EQ(fx->engine.sampleRate, 48000.0f);
+    EXPECT_EQ(k27test::heardEngine(fx).sampleRate, 48000.0f);
     EXPECT_EQ(host.getProgram(), 7);
-    EXPECT_EQ(std::memcmp(&bank, fx->programs.get(), sizeof bank), 0);
+    EXPECT_EQ(std::memcmp(&bank, fx->programs, sizeof bank), 0);
     for (int32_t i = 0; i < kNumParams; ++i)
-        EXPECT_EQ(fx->engine.params[i].normalized, bank[7].values[i]) << i;
+        EXPECT_EQ(k27test::heardEngine(fx).params[i].normalized, bank[7].values[i]) << i;
 
     // The rate alone only records; resume applies it.
     host.setSampleRate(96000.0f);
     EXPECT_EQ(fx->setup_count, setups + 1);
     host.suspend();
-    EXPECT_EQ(fx->engine.sampleRate, 48000.0f);
+    EXPECT_EQ(k27test::heardEngine(fx).sampleRate, 48000.0f);
     host.resume();
     EXPECT_EQ(fx->setup_count, setups + 2);
-    EXPECT_EQ(fx->engine.sampleRate, 96000.0f);
+    EXPECT_EQ(k27test::heardEngine(fx).sampleRate, 96000.0f);
     host.resume(); // same rate: nothing to do
     EXPECT_EQ(fx->setup_count, setups + 2);
     EXPECT_EQ(traces.find("vst_effect::setup_count").back().i, static_cast<int32_t>(setups + 2));
@@ -297,10 +297,10 @@ TEST_F(EffectTest, UnusableSampleRatesAreIgnored) {
 
     host.setSampleRate(768000.0f);
     host.resume();
-    EXPECT_EQ(fx->engine.sampleRate, 768000.0f);
-    EXPECT_TRUE(fx->engine.buffersReady());
+    EXPECT_EQ(k27test::heardEngine(fx).sampleRate, 768000.0f);
+    EXPECT_TRUE(k27test::heardEngine(fx).buffersReady());
     // Buffers sized by the rate: the longest late line holds 2 s.
-    EXPECT_EQ(fx->engine.lateLine[7].length, static_cast<int32_t>(2.0f * 768000.0f) + 2);
+    EXPECT_EQ(k27test::heardEngine(fx).lateLine[7].length, static_cast<int32_t>(2.0f * 768000.0f) + 2);
 }
 
 // Delay buffers that cannot be allocated: dry input passes through until a set-up succeeds.
@@ -314,7 +314,7 @@ TEST_F(EffectTest, MissingDelayBufferPassesDryAudioUntilTheNextSetup) {
     host.setSampleRate(48000.0f);
     host.resume();
     setDelayBufferAllocator(nullptr, nullptr);
-    EXPECT_FALSE(fx->engine.buffersReady());
+    EXPECT_FALSE(k27test::heardEngine(fx).buffersReady());
     EXPECT_FALSE(traces.find("vst_effect::setup() delay buffer missing, dry pass-through").empty());
 
     float inL[64], inR[64], outL[64], outR[64];
@@ -333,7 +333,7 @@ TEST_F(EffectTest, MissingDelayBufferPassesDryAudioUntilTheNextSetup) {
 
     host.setSampleRate(44100.0f);
     host.resume();
-    EXPECT_TRUE(fx->engine.buffersReady());
+    EXPECT_TRUE(k27test::heardEngine(fx).buffersReady());
     float impulseL[64] = {1.0f}, silence[64] = {};
     float* impulse[2] = {impulseL, silence};
     float total = 0.0f;

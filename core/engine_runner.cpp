@@ -1,0 +1,147 @@
+#include "core/engine_runner.h"
+
+#include <cstring>
+#include <new>
+
+namespace k27 {
+
+struct EngineRunner::Slot {
+    ReverbEngine engine{};
+    Snapshot heard{}; // what this engine has been given
+    ~Slot() { engine.freeBuffers(); }
+};
+
+namespace {
+
+// The largest of a meter cell and a block's peak; the reader may reset the cell at any time.
+void raise(std::atomic<float>& cell, float peak) {
+    float seen = cell.load(std::memory_order_relaxed);
+    while (peak > seen && !cell.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+    }
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+EngineRunner::EngineRunner() = default;
+
+EngineRunner::~EngineRunner() {
+    delete pending.exchange(nullptr);
+    delete retired.exchange(nullptr);
+    delete current;
+}
+
+const ReverbEngine* EngineRunner::runningEngine() const {
+    return current ? &current->engine : nullptr;
+}
+
+void EngineRunner::publish() {
+    if (batchDepth > 0) {
+        unpublished = true;
+        return;
+    }
+    unpublished = false;
+    ++wanted.serial;
+    handover.writeSlot() = wanted;
+    handover.publish();
+}
+
+void EngineRunner::endBatch() {
+    if (batchDepth > 0 && --batchDepth == 0 && unpublished) publish();
+}
+
+bool EngineRunner::build(float newRate) {
+    // Take back an engine the audio thread has not picked up yet; after that nothing can move
+    // into `retired` until the next hand-over, so freeing what is there is safe.
+    delete pending.exchange(nullptr, std::memory_order_acq_rel);
+    delete retired.exchange(nullptr, std::memory_order_acq_rel);
+
+    Slot* slot = new (std::nothrow) Slot;
+    if (!slot) return false;
+    slot->engine.clear(newRate);
+    slot->engine.init();
+    // Until a first program arrives the engine stays as init() left it.
+    if (wanted.programs > 0) {
+        slot->engine.setParameter(CommandReset, 0.0f);
+        for (int32_t i = 0; i < kParamCount; ++i)
+            slot->engine.setParameter(i, wanted.values[i]);
+    }
+    slot->heard = wanted;
+    rate = newRate;
+    ready = slot->engine.buffersReady();
+    if (!current)
+        current = slot; // no audio thread yet
+    else
+        pending.store(slot, std::memory_order_release);
+    return true;
+}
+
+void EngineRunner::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= kParamCount) return;
+    wanted.values[index] = value;
+    publish();
+}
+
+void EngineRunner::applyProgram(const float* values) {
+    std::memcpy(wanted.values, values, sizeof wanted.values);
+    ++wanted.programs;
+    publish();
+}
+
+void EngineRunner::takeChanges(Slot& slot) {
+    handover.update();
+    const Snapshot& next = handover.readSlot();
+    // An engine built after the snapshot the reader holds has heard newer values already.
+    if (next.serial <= slot.heard.serial) return;
+    ReverbEngine& e = slot.engine;
+    if (next.programs != slot.heard.programs) {
+        e.setParameter(CommandReset, 0.0f);
+        for (int32_t i = 0; i < kParamCount; ++i)
+            e.setParameter(i, next.values[i]);
+    } else {
+        for (int32_t i = 0; i < kParamCount; ++i)
+            if (!sameBits(next.values[i], slot.heard.values[i])) e.setParameter(i, next.values[i]);
+    }
+    slot.heard = next;
+}
+
+void EngineRunner::transferMeters(ReverbEngine& e) {
+    raise(meters.inPeakL, e.inPeakL.exchange(0.0f, std::memory_order_relaxed));
+    raise(meters.inPeakR, e.inPeakR.exchange(0.0f, std::memory_order_relaxed));
+    raise(meters.outPeakL, e.outPeakL.exchange(0.0f, std::memory_order_relaxed));
+    raise(meters.outPeakR, e.outPeakR.exchange(0.0f, std::memory_order_relaxed));
+    meters.lfoPositive.store(e.lfoPositive.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+}
+
+void EngineRunner::process(float** inputs, float** outputs, int32_t frames, bool replacing) {
+    if (Slot* fresh = pending.exchange(nullptr, std::memory_order_acq_rel)) {
+        retired.store(current, std::memory_order_release);
+        current = fresh;
+    }
+    if (!current) return;
+    takeChanges(*current);
+    if (!inputs || !outputs || frames <= 0) return;
+    ReverbEngine& e = current->engine;
+    if (!e.buffersReady()) {
+        // A delay line could not be allocated: pass the input through (replacing) or add
+        // nothing (accumulating) until the next successful build.
+        if (replacing) {
+            for (int ch = 0; ch < 2; ++ch)
+                if (inputs[ch] && outputs[ch] && inputs[ch] != outputs[ch])
+                    std::memmove(outputs[ch], inputs[ch], sizeof(float) * frames);
+        }
+        return;
+    }
+    e.replacing = replacing ? 1 : 0;
+    e.inputs = inputs;
+    e.outputs = outputs;
+    e.sampleFrames = frames;
+    e.process();
+    transferMeters(e);
+}
+
+} // namespace k27
