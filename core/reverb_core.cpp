@@ -16,7 +16,9 @@ namespace {
 //   8  u32 payload size  (bytes after the header)
 //  12  u32 CRC-32 of the payload
 //  16  payload: u32 current program, then 128 x (24 name bytes, 22 x f32 values)
+// A program's state ("K27P") has the same header and one record as its payload.
 constexpr char kStateMagic[4] = {'K', '2', '7', 'S'};
+constexpr char kProgramMagic[4] = {'K', '2', '7', 'P'};
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kRecordSize = kProgramNameSize + 4 * kNumParams;
 constexpr size_t kPayloadSize = 4 + kNumPrograms * kRecordSize;
@@ -79,57 +81,95 @@ bool ReverbCore::rebuild(float rate) {
     return runner.build(rate);
 }
 
+namespace {
+
+// The header in front of a payload: magic, version, payload size, CRC-32 of the payload.
+std::vector<uint8_t> sealed(const char (&magic)[4], std::vector<uint8_t>&& blob) {
+    std::memcpy(blob.data(), magic, 4);
+    putU32(blob.data() + 4, ReverbCore::kStateVersion);
+    putU32(blob.data() + 8, static_cast<uint32_t>(blob.size() - kHeaderSize));
+    putU32(blob.data() + 12, crcOf(blob.data() + kHeaderSize, blob.size() - kHeaderSize));
+    return std::move(blob);
+}
+
+// The payload of a blob that passes every check of its header, or a code below 0.
+int32_t opened(const char (&magic)[4], const void* data, size_t size, size_t payloadSize,
+               const uint8_t*& payload) {
+    if (!data || size < kHeaderSize) return ReverbCore::StateTooShort;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (std::memcmp(bytes, magic, 4) != 0) return ReverbCore::StateNotOurs;
+    const uint32_t version = getU32(bytes + 4);
+    if (version == 0) return ReverbCore::StateDamaged;
+    if (version > static_cast<uint32_t>(ReverbCore::kStateVersion))
+        return ReverbCore::StateNewerVersion;
+    if (getU32(bytes + 8) != payloadSize) return ReverbCore::StateDamaged;
+    if (size - kHeaderSize < payloadSize) return ReverbCore::StateTooShort;
+    payload = bytes + kHeaderSize;
+    if (crcOf(payload, payloadSize) != getU32(bytes + 12)) return ReverbCore::StateDamaged;
+    return 0;
+}
+
+void putRecord(uint8_t* at, const ProgramRecord& record) {
+    std::memcpy(at, record.name, kProgramNameSize);
+    for (int32_t i = 0; i < kNumParams; ++i)
+        putU32(at + kProgramNameSize + 4 * i, std::bit_cast<uint32_t>(record.values[i]));
+}
+
+// False for a name without its terminator or a value outside 0..1 (NaN included).
+bool getRecord(const uint8_t* at, ProgramRecord& record) {
+    std::memcpy(record.name, at, kProgramNameSize);
+    if (record.name[kProgramNameSize - 1] != '\0') return false;
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        const float v = std::bit_cast<float>(getU32(at + kProgramNameSize + 4 * i));
+        if (!(v >= 0.0f && v <= 1.0f)) return false;
+        record.values[i] = v;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<uint8_t> ReverbCore::saveState() const {
-    std::vector<uint8_t> blob(kHeaderSize + kPayloadSize, 0);
     if (!programs) return {};
+    std::vector<uint8_t> blob(kHeaderSize + kPayloadSize, 0);
     uint8_t* payload = blob.data() + kHeaderSize;
     putU32(payload, static_cast<uint32_t>(currentProgram()));
-    for (int32_t p = 0; p < kNumPrograms; ++p) {
-        uint8_t* at = payload + 4 + p * kRecordSize;
-        const ProgramRecord& record = (*programs)[p];
-        std::memcpy(at, record.name, kProgramNameSize);
-        for (int32_t i = 0; i < kNumParams; ++i)
-            putU32(at + kProgramNameSize + 4 * i, std::bit_cast<uint32_t>(record.values[i]));
-    }
-    std::memcpy(blob.data(), kStateMagic, 4);
-    putU32(blob.data() + 4, kStateVersion);
-    putU32(blob.data() + 8, static_cast<uint32_t>(kPayloadSize));
-    putU32(blob.data() + 12, crcOf(payload, kPayloadSize));
-    return blob;
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        putRecord(payload + 4 + p * kRecordSize, (*programs)[p]);
+    return sealed(kStateMagic, std::move(blob));
 }
 
 int32_t ReverbCore::restoreState(const void* data, size_t size) {
     if (!programs) return StateDamaged;
-    if (!data || size < kHeaderSize) return StateTooShort;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (std::memcmp(bytes, kStateMagic, 4) != 0) return StateNotOurs;
-    const uint32_t version = getU32(bytes + 4);
-    if (version == 0) return StateDamaged;
-    if (version > static_cast<uint32_t>(kStateVersion)) return StateNewerVersion;
-    const uint32_t payloadSize = getU32(bytes + 8);
-    if (payloadSize != kPayloadSize) return StateDamaged;
-    if (size - kHeaderSize < payloadSize) return StateTooShort;
-    const uint8_t* payload = bytes + kHeaderSize;
-    if (crcOf(payload, kPayloadSize) != getU32(bytes + 12)) return StateDamaged;
-
+    const uint8_t* payload = nullptr;
+    if (const int32_t code = opened(kStateMagic, data, size, kPayloadSize, payload)) return code;
     // Everything is checked into a copy before the bank is touched.
     auto incoming = std::unique_ptr<ProgramBank>(new (std::nothrow) ProgramBank{});
     if (!incoming) return StateDamaged;
     const uint32_t program = getU32(payload);
     if (program >= static_cast<uint32_t>(kNumPrograms)) return StateDamaged;
-    for (int32_t p = 0; p < kNumPrograms; ++p) {
-        const uint8_t* at = payload + 4 + p * kRecordSize;
-        ProgramRecord& record = (*incoming)[p];
-        std::memcpy(record.name, at, kProgramNameSize);
-        if (record.name[kProgramNameSize - 1] != '\0') return StateDamaged;
-        for (int32_t i = 0; i < kNumParams; ++i) {
-            const float v = std::bit_cast<float>(getU32(at + kProgramNameSize + 4 * i));
-            if (!(v >= 0.0f && v <= 1.0f)) return StateDamaged;
-            record.values[i] = v;
-        }
-    }
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        if (!getRecord(payload + 4 + p * kRecordSize, (*incoming)[p])) return StateDamaged;
     *programs = *incoming;
     selectProgram(static_cast<int32_t>(program));
+    return 0;
+}
+
+std::vector<uint8_t> ReverbCore::saveProgramState() const {
+    if (!programs) return {};
+    std::vector<uint8_t> blob(kHeaderSize + kRecordSize, 0);
+    putRecord(blob.data() + kHeaderSize, (*programs)[currentProgram()]);
+    return sealed(kProgramMagic, std::move(blob));
+}
+
+int32_t ReverbCore::restoreProgramState(const void* data, size_t size) {
+    if (!programs) return StateDamaged;
+    const uint8_t* payload = nullptr;
+    if (const int32_t code = opened(kProgramMagic, data, size, kRecordSize, payload)) return code;
+    ProgramRecord record;
+    if (!getRecord(payload, record)) return StateDamaged;
+    (*programs)[currentProgram()] = record;
+    selectProgram(currentProgram());
     return 0;
 }
 

@@ -97,6 +97,10 @@ class ReverbCore {
     // applied as a program change.
     int32_t restoreState(const void* data, size_t size);
 
+    // The current program alone (name and values), and back into the current program.
+    std::vector<uint8_t> saveProgramState() const;
+    int32_t restoreProgramState(const void* data, size_t size);
+
     static constexpr int32_t kStateVersion = 1;
     static constexpr int32_t StateTooShort = -1;
     static constexpr int32_t StateNotOurs = -2;

@@ -263,6 +263,7 @@ void cegui::applyPendingAnnouncements() {
     k27::Announcement a;
     while (announcements.pop(a)) {
         any = true;
+        if (a.tag == kResyncOnly) continue;
         if (a.tag == kName && a.value == -1.0f) {
             if (cnameedit != nullptr && mode.load() == Normal)
                 nameCommand(-1.0f, reinterpret_cast<intptr_t>(a.name), a.program);
@@ -278,7 +279,27 @@ void cegui::applyPendingAnnouncements() {
     }
 }
 
-int32_t cegui::onKeyDown(VstKeyCode&) {
+void cegui::bankChanged() {
+    if (!windowOpen.load(std::memory_order_acquire)) return;
+    if (onEditorThread()) {
+        resyncBar();
+    } else {
+        k27::Announcement a;
+        a.tag = kResyncOnly;
+        announcements.push(a);
+    }
+    postUpdate();
+}
+
+// Keys the host passes on: Escape closes an open pop-up (program or file menu), as a click
+// outside it does. Everything else stays the host's.
+int32_t cegui::onKeyDown(VstKeyCode& key) {
+    constexpr unsigned char kVirtualEscape = 23;
+    if (frame != nullptr && frame->getPopup() != nullptr &&
+        (key.virt == kVirtualEscape || key.character == 27)) {
+        frame->closePopup();
+        return 1;
+    }
     return -1;
 }
 int32_t cegui::onKeyUp(VstKeyCode&) {
@@ -501,6 +522,13 @@ void cegui::buildTopBar() {
             }
             frame->addView(menu);
             fileMenu = menu;
+            if (topBar.fileCaption.present()) {
+                if (auto* caption =
+                        new (std::nothrow) cmenucaption(rectOf(topBar.fileCaption), menu)) {
+                    caption->setTransparency(true);
+                    frame->addView(caption);
+                }
+            }
         }
     }
 }
@@ -607,8 +635,8 @@ void cegui::typedValue(int32_t tag) {
     const int32_t i = tag - kValueEntry;
     const float u = float(k27::readTypedNumber(text));
     const float n = normalizedFromDisplay(params, i, u);
-    // A typed value is not a gesture: no automation is reported to the host.
-    effect->setParameter(i, n);
+    // The host hears of the typed value as one edit, so that it shows and saves what plays.
+    effect->editorEdit([&] { effect->setParameter(i, n); });
 }
 
 void cegui::keyboardFocus(float value) {
@@ -643,7 +671,9 @@ void cegui::showFocus(bool on) {
 }
 
 void cegui::nudge(float value) {
-    effect->setParameter(focusIndex, value * 0.01f + effect->getParameter(focusIndex));
+    effect->editorEdit([&] {
+        effect->setParameter(focusIndex, value * 0.01f + effect->getParameter(focusIndex));
+    });
 }
 
 // ---------------------------------------------------------------- program bar
@@ -746,7 +776,7 @@ void cegui::favouriteClicked(float value) {
     const int32_t program = favourites->programOf[k].load();
     if (program != -1) {
         favourites->selected.store(k + 1);
-        effect->setProgram(program);
+        effect->editorEdit([&] { effect->setProgram(program); });
     }
     if (stored && frame != nullptr) frame->setDirty();
 }
@@ -789,26 +819,7 @@ void cegui::programCommand(float value, intptr_t extra) {
     const int32_t s = integerPart(value);
     if (s == kNoIndex) return;
     if (extra == 0) {
-        const int32_t cur = effect->getProgram();
-        if (copyButton != nullptr && copyButton->armed.load() && programSelector->copyMode.load()) {
-            if (cur != s && s >= 0 && s < kNumPrograms && cur >= 0 && cur < kNumPrograms) {
-                auto lock = effect->lockState();
-                ProgramBank& bank = *effect->programs;
-                std::memcpy(bank[s].name, bank[cur].name, sizeof bank[s].name);
-                bank[s].name[0] = ' ';
-                bank[s].name[1] = ' ';
-                std::memcpy(bank[s].values, bank[cur].values, sizeof bank[s].values);
-            }
-            copyButton->armed.store(0);
-            programSelector->copyMode.store(0);
-            mode.store(Normal);
-            effect->copyViewState = 0;
-            barEnable(kEnableAll);
-            if (s >= 0 && s < kNumPrograms)
-                syncFavourite(-1 - s); // program s leaves any slot it held
-        }
-        effect->setProgram(s);
-        if (frame != nullptr) frame->setDirty();
+        effect->editorEdit([&] { selectFromMenu(s); });
         return;
     }
     if (extra == -1) {
@@ -827,6 +838,29 @@ void cegui::programCommand(float value, intptr_t extra) {
         }
         barReset();
     }
+}
+
+// A program chosen in the pop-up: copied onto first while the copy button is armed.
+void cegui::selectFromMenu(int32_t s) {
+    const int32_t cur = effect->getProgram();
+    if (copyButton != nullptr && copyButton->armed.load() && programSelector->copyMode.load()) {
+        if (cur != s && s >= 0 && s < kNumPrograms && cur >= 0 && cur < kNumPrograms) {
+            auto lock = effect->lockState();
+            ProgramBank& bank = *effect->programs;
+            std::memcpy(bank[s].name, bank[cur].name, sizeof bank[s].name);
+            bank[s].name[0] = ' ';
+            bank[s].name[1] = ' ';
+            std::memcpy(bank[s].values, bank[cur].values, sizeof bank[s].values);
+        }
+        copyButton->armed.store(0);
+        programSelector->copyMode.store(0);
+        mode.store(Normal);
+        effect->copyViewState = 0;
+        barEnable(kEnableAll);
+        if (s >= 0 && s < kNumPrograms) syncFavourite(-1 - s); // program s leaves any slot it held
+    }
+    effect->setProgram(s);
+    if (frame != nullptr) frame->setDirty();
 }
 
 void cegui::nameCommand(float value, intptr_t extra, int32_t program) {
@@ -897,6 +931,11 @@ void cegui::copyCancel() {
 }
 
 void cegui::fileCommand(float value) {
+    // A load changes the current program's values: the host hears of each as one edit.
+    effect->editorEdit([&] { runFileCommand(value); });
+}
+
+void cegui::runFileCommand(float value) {
     const int32_t index = integerPart(value);
     int32_t result = 0;
     bool ran = true;

@@ -76,6 +76,9 @@ class cegui : public AEffGUIEditor, public CControlListener {
     virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
     // True while one of the editor's text fields is being edited.
     bool isEditing();
+    // Any thread: the whole bank changed (a session restored it); the bar reads every name
+    // again at once on the editor's thread, else at the next idle.
+    void bankChanged();
 
     // The editor's edit-mode word; the effect reads it before it announces a change.
     std::atomic<EditMode> mode{Normal};
@@ -136,6 +139,8 @@ class cegui : public AEffGUIEditor, public CControlListener {
     k27::EngineMeters* levels; // the core's level cells and modulation light
 
   private:
+    // An announcement that only asks for the resync every idle with announcements ends with.
+    static constexpr int32_t kResyncOnly = -1000;
     bool onEditorThread() const;
     void resetControlReferences();
     void applyPendingParameters();
@@ -153,10 +158,12 @@ class cegui : public AEffGUIEditor, public CControlListener {
     void setClicked();
     void setCancel();
     void programCommand(float value, intptr_t extra);
+    void selectFromMenu(int32_t program);
     void nameCommand(float value, intptr_t extra, int32_t program = -1);
     void copyClicked();
     void copyCancel();
     void fileCommand(float value);
+    void runFileCommand(float value);
     void barReset();
     void barEnable(const char* pattern);
     void activity(float value, intptr_t extra);

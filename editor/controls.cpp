@@ -189,6 +189,10 @@ CMouseEventResult cfavourites::onMouseDown(CPoint& where, const int32_t& buttons
 
 // ---- cmenu ----
 
+CMouseEventResult cmenucaption::onMouseDown(CPoint& where, const int32_t& buttons) {
+    return menu ? menu->onMouseDown(where, buttons) : kMouseEventNotHandled;
+}
+
 cmenu::cmenu(const CRect& size, CControlListener* listener, int32_t tag, int32_t kind,
              int32_t style)
     : COptionMenu(size, listener, tag, nullptr, nullptr, style), menuKind(kind), textRect(size) {

@@ -97,6 +97,18 @@ class cfavourites : public CHorizontalSwitch {
     std::atomic<int32_t> programOf[8]; // program on each slot, -1 for none
 };
 
+// A caption drawn on the panel that opens the menu beside it when clicked, as the menu's own
+// button does (and not while that menu takes no mouse input).
+class cmenucaption : public CView {
+  public:
+    cmenucaption(const CRect& size, COptionMenu* menu) : CView(size), menu(menu) {}
+    void draw(CDrawContext*) override {}
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+
+  private:
+    COptionMenu* menu; // a sibling in the same frame: both go when the frame goes
+};
+
 // The program selector (kind 5, shows the program number) and the file menu
 // (kind 6, draws nothing: its caption is on the panel).
 class cmenu : public COptionMenu {

@@ -122,6 +122,7 @@ void reverb_gui::buildLayout() {
     topBar.nameField = {view(495, 5, 224, 14), kName, kFieldKindName};
     topBar.copyButton = {view(736, 6, 29, 13), kCopy, kBitmapCopy};
     topBar.fileMenu = {view(859, 6, 29, 13), kMenuKindFile, kFile};
+    topBar.fileCaption = view(826, 4, 33, 16); // "File", drawn on the panel
     topBar.present = true;
 
     size[0] = 901;

@@ -107,6 +107,7 @@ struct TopBarDesc {
     ValueEntryDesc nameField;
     ButtonDesc copyButton;
     MenuDesc fileMenu;
+    ViewDesc fileCaption; // the caption beside the file menu opens it too
     bool present = false;
 };
 

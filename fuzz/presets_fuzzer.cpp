@@ -56,15 +56,20 @@ void checkCode(int32_t result, const char* operation) {
 // store and in the engine (a silent start-up read leaves them raw until the program is
 // selected, as it should).
 void checkStore(bool values) {
-    auto lock = effect->lockState();
-    for (int32_t n = 0; n < kNumPrograms; ++n)
-        check(storedName((*effect->programs)[n].name), "a stored name is not in stored form");
-    if (!values) return;
-    const int32_t current = effect->getProgram();
+    {
+        auto lock = effect->lockState();
+        for (int32_t n = 0; n < kNumPrograms; ++n)
+            check(storedName((*effect->programs)[n].name), "a stored name is not in stored form");
+        if (!values) return;
+        const int32_t current = effect->getProgram();
+        for (int32_t p = 0; p < kNumParams; ++p) {
+            const float stored = (*effect->programs)[current].values[p];
+            check(stored >= 0.0f && stored <= 1.0f, "current program holds a value outside 0..1");
+        }
+    }
+    effect->processReplacing(nullptr, nullptr, 0); // hands every change to the engine
     for (int32_t p = 0; p < kNumParams; ++p) {
-        const float stored = (*effect->programs)[current].values[p];
-        const float engine = effect->engine.params[p].normalized;
-        check(stored >= 0.0f && stored <= 1.0f, "current program holds a value outside 0..1");
+        const float engine = effect->core.runningEngine()->params[p].normalized;
         check(engine >= 0.0f && engine <= 1.0f, "engine holds a value outside 0..1");
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the preset-file readers: configures a clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer in BUILD_DIR, builds the fuzzer, runs it for SECONDS seconds on a
-# copy of fuzz/corpus and fails on any finding (crash, sanitizer report, leak, timeout).
+# Fuzzes every reader of outside bytes (preset files, the core's state): configures a clang
+# build with AddressSanitizer and UndefinedBehaviorSanitizer in BUILD_DIR, builds the fuzzers,
+# runs each for SECONDS seconds on a copy of its seed corpus and fails on any finding (crash,
+# sanitizer report, leak, timeout).
 # A finding is kept in BUILD_DIR/fuzz-findings/ for reproduction:
 #   BUILD_DIR/fuzz/presets_fuzzer BUILD_DIR/fuzz-findings/crash-...
 set -euo pipefail
@@ -19,22 +20,30 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DK27_BUILD_FUZZ=ON -DK27_BUILD_TESTS=OFF \
     -DK27_SANITIZE=address,undefined
-cmake --build "$build" --target presets_fuzzer
+# Each target with its seed corpus folder.
+targets=(presets_fuzzer:corpus state_fuzzer:corpus-state)
+cmake --build "$build" --target "${targets[@]%%:*}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$build/fuzz-findings"
-cp "$source_dir"/fuzz/corpus/* "$work/corpus/"
+mkdir -p "$build/fuzz-findings"
 
-status=0
-"$build/fuzz/presets_fuzzer" "$work/corpus" \
-    -max_total_time="$seconds" -max_len=20000 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/" 2>&1 | tee "$work/log" ||
-    status=$?
-
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
-echo "presets_fuzzer: ${runs:-0} executions in ${seconds} s, exit status ${status}"
-if [ "$status" -ne 0 ] || grep -q -e '^==[0-9]*==ERROR' -e 'runtime error:' "$work/log"; then
-    echo "presets_fuzzer: FINDING, see $build/fuzz-findings/" >&2
-    exit 1
-fi
+failed=0
+for entry in "${targets[@]}"; do
+    target=${entry%%:*}
+    corpus=${entry#*:}
+    rm -rf "$work/corpus" && mkdir -p "$work/corpus"
+    cp "$source_dir/fuzz/$corpus"/* "$work/corpus/"
+    status=0
+    "$build/fuzz/$target" "$work/corpus" \
+        -max_total_time="$seconds" -max_len=20000 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" 2>&1 |
+        tee "$work/log" || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
+    echo "$target: ${runs:-0} executions in ${seconds} s, exit status ${status}"
+    if [ "$status" -ne 0 ] || grep -q -e '^==[0-9]*==ERROR' -e 'runtime error:' "$work/log"; then
+        echo "$target: FINDING, see $build/fuzz-findings/" >&2
+        failed=1
+    fi
+done
+exit $failed

@@ -1,5 +1,5 @@
-// Fuzzes the core's state reader: any bytes are either taken whole (and then saved back byte for
-// byte) or refused with the bank left exactly as it was.
+// Fuzzes the core's state readers (the whole bank, and one program): any bytes are either taken
+// whole (and then saved back byte for byte) or refused with the bank left exactly as it was.
 #include "core/reverb_core.h"
 #include "plugin/factory_bank.h"
 
@@ -37,6 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         check(result < 0, "a refusal without a code");
         check(after == before, "a refused state changed the bank");
+    }
+
+    const int32_t program = core->restoreProgramState(data, size);
+    const std::vector<uint8_t> afterProgram = core->saveState();
+    if (program == 0) {
+        const std::vector<uint8_t> record = core->saveProgramState();
+        check(record.size() <= size && std::memcmp(record.data(), data, record.size()) == 0,
+              "an accepted program does not save back as it came");
+        check(core->restoreState(before.data(), before.size()) == 0, "own state refused");
+    } else {
+        check(program < 0, "a refusal without a code");
+        check(afterProgram == before, "a refused program changed the bank");
     }
     return 0;
 }

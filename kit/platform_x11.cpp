@@ -423,6 +423,8 @@ bool X11Window::openPopup(PopupMenu& p) {
     XGrabPointer(display, popupWindow, True,
                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
+    // And the keys, so that Escape reaches the frame even while the host has the focus.
+    XGrabKeyboard(display, popupWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (failed()) {
         if (popupWindow) XDestroyWindow(display, popupWindow);
         popupWindow = 0;
@@ -450,6 +452,7 @@ void X11Window::showPopup(PopupMenu& p) {
 void X11Window::closePopup() {
     if (!popupWindow) return;
     XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
     if (popupSurface) cairo_surface_destroy(popupSurface);
     popupSurface = nullptr;
     XDestroyWindow(display, popupWindow);

@@ -93,6 +93,7 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     setNumOutputs(2);
     canMono(true);
     canProcessReplacing(true);
+    programsAreChunks(true);
     wantEvents(1);
     setUniqueID(kUniqueId);
 
@@ -270,6 +271,8 @@ void vst_effect::getParameterName(int32_t index, char* text) {
 // The audio thread: no lock, no waiting (the core hands changes over at the block's start).
 void vst_effect::renderBlock(float** inputs, float** outputs, int32_t sampleFrames,
                              bool replacing) {
+    if (audioThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     core.process(inputs, outputs, sampleFrames, replacing);
 }
 
@@ -453,4 +456,90 @@ int32_t vst_effect::buildDefaultBankPath(char* path) {
         return -2;
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// sessions and reports to the host
+
+int32_t vst_effect::getChunk(void** data, bool isPreset) {
+    if (!data) return 0;
+    {
+        auto lock = lockState();
+        if (!programs) return 0;
+        chunkMemory = isPreset ? core.saveProgramState() : core.saveState();
+    }
+    *data = chunkMemory.data();
+    return static_cast<int32_t>(chunkMemory.size());
+}
+
+int32_t vst_effect::setChunk(void* data, int32_t byteSize, bool isPreset) {
+    if (!data || byteSize <= 0) {
+        debugTrace("vst_effect::setChunk() nothing given", byteSize);
+        return 0;
+    }
+    const ValueSet before = currentValues();
+    int32_t result;
+    {
+        auto lock = lockState();
+        if (!programs) return 0;
+        const auto size = static_cast<size_t>(byteSize);
+        result = isPreset ? core.restoreProgramState(data, size) : core.restoreState(data, size);
+        if (result == 0) {
+            // The bank is in place: apply the current program the usual way, so the editor and
+            // every listener hear of it.
+            applyProgramLocked(core.currentProgram());
+        }
+    }
+    if (result != 0) {
+        debugTrace("vst_effect::setChunk() refused", result);
+        return 0;
+    }
+    if (guiEditor) guiEditor->bankChanged();
+    notifyHostOfChange();
+    reportChanges(before, false);
+    return 1;
+}
+
+intptr_t vst_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                float opt) {
+    if (opcode == effSetProgram) {
+        const ValueSet before = currentValues();
+        const intptr_t result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        reportChanges(before, false);
+        return result;
+    }
+    if (opcode == effEditIdle) {
+        if (const uint32_t changed = unreported.exchange(0)) sendReports(changed, false);
+    }
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+vst_effect::ValueSet vst_effect::currentValues() const {
+    ValueSet values{};
+    for (int32_t i = 0; i < kNumParams; ++i)
+        values[i] = core.parameter(i);
+    return values;
+}
+
+void vst_effect::reportChanges(const ValueSet& before, bool gesture) {
+    uint32_t changed = 0;
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        const float now = core.parameter(i);
+        if (std::memcmp(&now, &before[i], sizeof now) != 0) changed |= 1u << i;
+    }
+    if (changed == 0) return;
+    if (audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        unreported.fetch_or(changed);
+        return;
+    }
+    sendReports(changed, gesture);
+}
+
+void vst_effect::sendReports(uint32_t changed, bool gesture) {
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        if (!(changed & (1u << i))) continue;
+        if (gesture) beginEdit(i);
+        callHost(audioMasterAutomate, i, 0, nullptr, core.parameter(i));
+        if (gesture) endEdit(i);
+    }
 }

@@ -24,10 +24,13 @@
 #include "plugin/program_record.h"
 #include "vst/audioeffectx.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class cegui;
 
@@ -88,6 +91,36 @@ class vst_effect : public AudioEffectX {
     bool keysRequired() override;
     int32_t hasMidiProgramsChanged(int32_t channel) override;
 
+    // ---- sessions: the whole bank, or the current program, as one chunk ----
+    // Bank: every program with its name and favourite digit, and the current program. Program:
+    // the current program's name and values. The memory stays valid until the next call.
+    int32_t getChunk(void** data, bool isPreset) override;
+    // 1 when the chunk was taken whole; 0 for a null, short, damaged or foreign chunk, which
+    // changes nothing. Never touches the default bank file.
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+
+    // Program changes the host asks for, and the editor's idle, pass here first (see
+    // reportChanges).
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                        float opt) override;
+
+    // ---- telling the host about values it did not set ----
+    using ValueSet = std::array<float, kNumParams>;
+    // The current program's values, from any thread.
+    ValueSet currentValues() const;
+    // Sends the host an automation request for each value that differs from `before`, framed by
+    // begin and end of an edit when a person made the change (`gesture`). Hosts that do not
+    // re-read values after a program change, a bank load or a typed value would otherwise show,
+    // record and save values the plug-in does not play. On the audio thread nothing is sent:
+    // the changes wait for the editor's next idle.
+    void reportChanges(const ValueSet& before, bool gesture);
+    // Runs an edit a person made in the editor, then reports what it changed as gestures.
+    template <typename Edit> void editorEdit(Edit&& edit) {
+        const ValueSet before = currentValues();
+        edit();
+        reportChanges(before, true);
+    }
+
     // ---- own operations ----
     void setup();    // a new engine for the current sample rate
     void teardown(); // the editor's view of the program bank
@@ -134,6 +167,10 @@ class vst_effect : public AudioEffectX {
     void renderBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
 
     cegui* guiEditor = nullptr;
+    std::vector<uint8_t> chunkMemory;           // what the last getChunk handed out
+    std::atomic<std::thread::id> audioThread{}; // the thread of the latest block
+    std::atomic<uint32_t> unreported{0};        // changes seen on the audio thread
+    void sendReports(uint32_t changed, bool gesture);
 };
 
 // Builds one effect for the host's callback: null for a null callback, a host that answers 0

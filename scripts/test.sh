@@ -3,7 +3,7 @@
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer build, all suites
 #      (the X11 ones against an Xvfb server this script starts);
 #   2. ThreadSanitizer build, the threaded suites;
-#   3. the preset-file fuzzers for a bounded time.
+#   3. the fuzzers of every reader of outside bytes, each for a bounded time.
 # Prints each runner's summary and a total line at the end; exits non-zero on any failure.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +11,7 @@ cd "$root"
 "$root/scripts/setup.sh" || exit 1
 
 jobs=$(nproc)
-fuzz_seconds=${K27_FUZZ_SECONDS:-60}
+fuzz_seconds=${K27_FUZZ_SECONDS:-30} # per fuzz target
 export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -84,7 +84,7 @@ else
 fi
 
 if [ -x "$root/fuzz/run.sh" ]; then
-    echo "== Fuzzing the preset-file readers for ${fuzz_seconds}s"
+    echo "== Fuzzing every reader of outside bytes, ${fuzz_seconds}s per target"
     if "$root/fuzz/run.sh" "$root/build/fuzz" "$fuzz_seconds"; then
         passed=$((passed + 1))
     else

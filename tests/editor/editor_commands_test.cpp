@@ -75,7 +75,8 @@ TEST_F(EditorTest, TypedValuesAreReadInTheShownUnit) {
         typeInto(this, gui, fx, c.param, c.text);
         EXPECT_NEAR(fx->getParameter(c.param), c.normalized, 1e-5)
             << "parameter " << c.param << " typed \"" << c.text << '"';
-        EXPECT_EQ(host.countRequests(audioMasterAutomate), 0u);
+        // The host hears of every change, once.
+        EXPECT_EQ(host.countRequests(audioMasterAutomate), c.normalized == 0.3f ? 0u : 1u);
     }
     // An empty entry changes nothing.
     fx->setParameter(0, 0.3f);

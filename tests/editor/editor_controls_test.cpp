@@ -54,7 +54,7 @@ TEST_F(EditorTest, KnobDragIsAutomationFramedByBeginAndEndEdit) {
     }
 }
 
-TEST_F(EditorTest, TypingIntoAValueFieldSetsWithoutAutomation) {
+TEST_F(EditorTest, TypingIntoAValueFieldSetsItAsOneEdit) {
     fx->setParameter(0, 0.5f); // 100 ms
     gui->idle();
     click(74, 110); // the "Pre Delay" field
@@ -66,7 +66,10 @@ TEST_F(EditorTest, TypingIntoAValueFieldSetsWithoutAutomation) {
     gui->idle();
     EXPECT_FALSE(gui->isEditing());
     EXPECT_FLOAT_EQ(fx->getParameter(0), 0.75f);
-    EXPECT_EQ(host.countRequests(audioMasterAutomate), 0u);
+    // The host hears of it (so it shows and saves what plays), framed as one edit.
+    EXPECT_EQ(
+        host.requestOpcodes(),
+        (std::vector<int32_t>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
     char text[256];
     gui->valueDisplays[0]->getDisplayText(text);
     EXPECT_STREQ(text, "150");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "editor_fixture.h"
+#include "kit/popup_menu.h"
 
 namespace {
 
@@ -326,3 +327,30 @@ TEST_F(EditorTest, AnnouncementsFromAnotherThreadApplyAtIdle) {
 }
 
 } // namespace
+
+// The "File" caption opens the file menu like its button; Escape from the host closes either
+// pop-up, as a click outside does, and is left to the host otherwise.
+TEST_F(EditorTest, FileCaptionOpensTheMenuAndEscapeClosesPopUps) {
+    const auto escape = [&] { return host.dispatch(effEditKeyDown, 0, 23, nullptr, 0.0f); };
+    EXPECT_EQ(escape(), -1) << "no pop-up: the key stays the host's";
+    const struct {
+        const char* what;
+        int x, y;
+        COptionMenu* menu;
+    } openers[] = {
+        {"the File caption", 840, 12, gui->fileMenu},
+        {"the file menu's button", 870, 12, gui->fileMenu},
+        {"the program selector", 450, 12, gui->programSelector},
+    };
+    for (const auto& o : openers) {
+        click(o.x, o.y);
+        ASSERT_NE(frame()->getPopup(), nullptr) << o.what;
+        EXPECT_EQ(&frame()->getPopup()->getMenu(), o.menu) << o.what;
+        EXPECT_EQ(escape(), 1) << o.what;
+        EXPECT_EQ(frame()->getPopup(), nullptr) << o.what;
+    }
+    // While the bar is in copy mode the file menu takes no clicks, through its caption neither.
+    fx->setParameter(cegui::kCopy, 1.0f);
+    click(840, 12);
+    EXPECT_EQ(frame()->getPopup(), nullptr);
+}

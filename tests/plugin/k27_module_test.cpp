@@ -65,7 +65,9 @@ TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
     EXPECT_EQ(e->numParams, 22);
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing); // 25
+    // Programs travel as chunks, so a host saves the whole bank with a session.
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing |
+                            effFlagsProgramChunks); // 57
     EXPECT_EQ(e->uniqueID, K27_FOURCC('W', 'q', '5', 'k'));
     EXPECT_EQ(e->version, 1);
     EXPECT_EQ(e->initialDelay, 0);
@@ -214,3 +216,115 @@ TEST_F(ModuleTest, ResumeRebuildsForTheHostsSampleRate) {
 }
 
 } // namespace
+
+namespace {
+
+// The chunk the host saves with a session, copied out of the plug-in's memory.
+std::vector<uint8_t> chunkOf(k27::TestHost& host, bool program) {
+    void* data = nullptr;
+    const intptr_t size = host.dispatch(effGetChunk, program ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+intptr_t giveChunk(k27::TestHost& host, const std::vector<uint8_t>& chunk, bool program,
+                   intptr_t size) {
+    return host.dispatch(effSetChunk, program ? 1 : 0, size,
+                         chunk.empty() ? nullptr : const_cast<uint8_t*>(chunk.data()));
+}
+
+std::vector<std::string> namesOf(k27::TestHost& host) {
+    std::vector<std::string> names;
+    for (int p = 0; p < 128; ++p)
+        names.push_back(host.getProgramNameIndexed(p).value_or("?"));
+    return names;
+}
+
+} // namespace
+
+// A session reopened, or a track duplicated, gets exactly the bank and program the user left.
+TEST_F(ModuleTest, ASessionChunkBringsBackTheWholeBankAndProgram) {
+    k27::TestHost first;
+    ASSERT_TRUE(first.load(kModule)) << first.lastError();
+    first.setProgram(28);
+    first.setProgramName("My Hall");
+    first.setParameter(8, 0.61f);
+    first.setProgram(70);
+    first.setParameter(0, 0.2f);
+    const std::vector<uint8_t> bank = chunkOf(first, false);
+    ASSERT_FALSE(bank.empty());
+    const std::string defaultBank = configDir + "/K27/K27_def.fxb";
+    const auto stamp = std::filesystem::last_write_time(defaultBank);
+
+    k27::TestHost second;
+    ASSERT_TRUE(second.load(kModule)) << second.lastError();
+    EXPECT_EQ(giveChunk(second, bank, false, intptr_t(bank.size())), 1);
+    EXPECT_EQ(second.getProgram(), 70);
+    EXPECT_EQ(namesOf(second), namesOf(first));
+    EXPECT_EQ(second.getParameter(0), 0.2f);
+    second.setProgram(28);
+    EXPECT_EQ(second.getParameter(8), 0.61f);
+    second.setProgram(70);
+    EXPECT_EQ(chunkOf(second, false), bank);
+    EXPECT_EQ(std::filesystem::last_write_time(defaultBank), stamp) << "the default bank moved";
+
+    // A program chunk lands on the current program.
+    first.setProgram(28);
+    const std::vector<uint8_t> program = chunkOf(first, true);
+    second.setProgram(3);
+    EXPECT_EQ(giveChunk(second, program, true, intptr_t(program.size())), 1);
+    EXPECT_EQ(second.getProgramNameIndexed(3), first.getProgramNameIndexed(28));
+    EXPECT_EQ(second.getParameter(8), 0.61f);
+}
+
+TEST_F(ModuleTest, BadChunksAreRefusedAndChangeNothing) {
+    k27::TestHost donor;
+    ASSERT_TRUE(donor.load(kModule)) << donor.lastError();
+    donor.setProgram(12);
+    const std::vector<uint8_t> bank = chunkOf(donor, false);
+    const std::vector<uint8_t> program = chunkOf(donor, true);
+    std::vector<uint8_t> flipped = bank;
+    flipped[200] ^= 1;
+    std::vector<uint8_t> foreign = bank;
+    foreign[0] = 'X';
+    std::vector<uint8_t> later = bank;
+    later[4] = 9;
+    const std::vector<uint8_t> shortened(bank.begin(), bank.end() - 1);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& chunk;
+        bool program;
+        intptr_t size;
+    } cases[] = {
+        {"null", {}, false, 100},
+        {"size 0", bank, false, 0},
+        {"negative size", bank, false, -5},
+        {"one byte short", shortened, false, intptr_t(shortened.size())},
+        {"a flipped byte", flipped, false, intptr_t(flipped.size())},
+        {"another plug-in's", foreign, false, intptr_t(foreign.size())},
+        {"a later version", later, false, intptr_t(later.size())},
+        {"a program chunk as a bank", program, false, intptr_t(program.size())},
+        {"a bank chunk as a program", bank, true, intptr_t(bank.size())},
+    };
+    k27::TestHost host;
+    ASSERT_TRUE(host.load(kModule)) << host.lastError();
+    host.setProgram(5);
+    const std::vector<uint8_t> before = chunkOf(host, false);
+    for (const Case& c : cases) {
+        EXPECT_EQ(giveChunk(host, c.chunk, c.program, c.size), 0) << c.what;
+        EXPECT_EQ(chunkOf(host, false), before) << c.what;
+    }
+}
+
+// Sessions saved before chunks hold only the current program's values, set one by one.
+TEST_F(ModuleTest, ASessionWithoutAChunkStillRestoresItsValues) {
+    k27::TestHost host;
+    ASSERT_TRUE(host.load(kModule)) << host.lastError();
+    const float saved[] = {0.1f, 0.9f, 0.5f, 0.25f};
+    for (int i = 0; i < 4; ++i)
+        host.setParameter(i * 5, saved[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(host.getParameter(i * 5), saved[i]);
+    EXPECT_EQ(host.getProgram(), 0);
+}
