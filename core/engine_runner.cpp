@@ -1,5 +1,6 @@
 #include "core/engine_runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -136,12 +137,37 @@ void EngineRunner::process(float** inputs, float** outputs, int32_t frames, bool
         }
         return;
     }
+    if (!inputs[0] || !inputs[1] || !outputs[0] || !outputs[1])
+        renderAroundMissingChannels(e, inputs, outputs, frames, replacing);
+    else
+        render(e, inputs, outputs, frames, replacing);
+    transferMeters(e);
+}
+
+void EngineRunner::render(ReverbEngine& e, float** inputs, float** outputs, int32_t frames,
+                          bool replacing) {
     e.replacing = replacing ? 1 : 0;
     e.inputs = inputs;
     e.outputs = outputs;
     e.sampleFrames = frames;
     e.process();
-    transferMeters(e);
+}
+
+// The engine's output does not depend on how a stretch of audio is cut into blocks, so the
+// block runs in scratch-sized pieces with the stand-ins in place of the missing channels.
+void EngineRunner::renderAroundMissingChannels(ReverbEngine& e, float** inputs, float** outputs,
+                                               int32_t frames, bool replacing) {
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(kScratchFrames, frames - done);
+        float* in[2];
+        float* out[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            in[ch] = inputs[ch] ? inputs[ch] + done : silence;
+            out[ch] = outputs[ch] ? outputs[ch] + done : discard[ch];
+        }
+        render(e, in, out, n, replacing);
+        done += n;
+    }
 }
 
 } // namespace k27

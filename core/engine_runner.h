@@ -60,7 +60,9 @@ class EngineRunner {
     bool buffersReady() const { return ready; }
 
     // ---- audio side ----
-    // Renders one block. A block of 0 frames or null pointers still takes pending changes.
+    // Renders one block. A block of 0 frames or null pointer arrays still takes pending
+    // changes. A null channel reads as silence (input) or is not written (output); the other
+    // channels sound as usual.
     void process(float** inputs, float** outputs, int32_t frames, bool replacing);
 
     // ---- any thread ----
@@ -81,6 +83,14 @@ class EngineRunner {
     void publish();
     void takeChanges(Slot& slot);
     void transferMeters(ReverbEngine& engine);
+    void render(ReverbEngine& e, float** inputs, float** outputs, int32_t frames, bool replacing);
+    void renderAroundMissingChannels(ReverbEngine& e, float** inputs, float** outputs,
+                                     int32_t frames, bool replacing);
+
+    // Stand-ins for channels a host left null: silence to read, somewhere to write.
+    static constexpr int32_t kScratchFrames = 256;
+    float silence[kScratchFrames] = {};
+    float discard[2][kScratchFrames] = {};
 
     // Control side.
     Snapshot wanted{};

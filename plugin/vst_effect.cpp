@@ -147,7 +147,7 @@ vst_effect::~vst_effect() {
 // set-up and teardown
 
 bool vst_effect::validSampleRate(float rate) {
-    return std::isfinite(rate) && rate > 0.0f && rate <= kMaxSampleRate;
+    return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
 }
 
 void vst_effect::setup() {
@@ -415,6 +415,10 @@ int32_t vst_effect::canDo(char* text) {
     return 0;
 }
 
+bool vst_effect::canParameterBeAutomated(int32_t index) {
+    return index >= 0 && index < kNumParams;
+}
+
 bool vst_effect::keysRequired() {
     return guiEditor ? guiEditor->isEditing() : false;
 }
@@ -522,6 +526,7 @@ vst_effect::ValueSet vst_effect::currentValues() const {
 }
 
 void vst_effect::reportChanges(const ValueSet& before, bool gesture) {
+    if (!notifyHost) return; // quiet while a bank is applied (an editor load reports after it)
     uint32_t changed = 0;
     for (int32_t i = 0; i < kNumParams; ++i) {
         const float now = core.parameter(i);

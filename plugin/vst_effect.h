@@ -39,6 +39,9 @@ class vst_effect : public AudioEffectX {
     static constexpr int32_t kPathSize = 1024;
     static constexpr int32_t kHostStringSize = 256;
     static constexpr float kMaxSampleRate = 768000.0f;
+    // Below this no delay or filter of the engine means anything (and the engine's arithmetic
+    // leaves its range): such rates are ignored like the other unusable ones.
+    static constexpr float kMinSampleRate = 1.0f;
 
     explicit vst_effect(audioMasterCallback audioMaster);
     ~vst_effect() override;
@@ -72,7 +75,7 @@ class vst_effect : public AudioEffectX {
     static void normalizeProgramName(char* name, int32_t program);
 
     // ---- host lifecycle ----
-    // Records a positive finite rate up to 768 kHz; anything else is ignored.
+    // Records a finite rate from 1 Hz to 768 kHz; anything else is ignored.
     void setSampleRate(float rate) override;
     void setBlockSizeAndSampleRate(int32_t blockSize, float rate) override;
     void suspend() override;
@@ -89,6 +92,7 @@ class vst_effect : public AudioEffectX {
     intptr_t vendorSpecific(int32_t arg1, intptr_t arg2, void* ptr, float value) override;
     int32_t canDo(char* text) override;
     bool keysRequired() override;
+    bool canParameterBeAutomated(int32_t index) override; // the 22 parameters only
     int32_t hasMidiProgramsChanged(int32_t channel) override;
 
     // ---- sessions: the whole bank, or the current program, as one chunk ----

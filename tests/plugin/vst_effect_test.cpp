@@ -300,7 +300,8 @@ TEST_F(EffectTest, UnusableSampleRatesAreIgnored) {
     EXPECT_EQ(k27test::heardEngine(fx).sampleRate, 768000.0f);
     EXPECT_TRUE(k27test::heardEngine(fx).buffersReady());
     // Buffers sized by the rate: the longest late line holds 2 s.
-    EXPECT_EQ(k27test::heardEngine(fx).lateLine[7].length, static_cast<int32_t>(2.0f * 768000.0f) + 2);
+    EXPECT_EQ(k27test::heardEngine(fx).lateLine[7].length,
+              static_cast<int32_t>(2.0f * 768000.0f) + 2);
 }
 
 // Delay buffers that cannot be allocated: dry input passes through until a set-up succeeds.
@@ -423,6 +424,69 @@ TEST_F(EffectTest, NoConfigurationFolderStillStartsWithFactoryPrograms) {
     ASSERT_NE(fx, nullptr);
     EXPECT_STREQ(fx->defaultBankPath, "");
     EXPECT_EQ(std::memcmp(fx->programs->records, FactoryBank, sizeof FactoryBank), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a careless host hands over is survived: rates no engine can use, channels left null,
+// and questions about parameters that do not exist.
+TEST_F(EffectTest, WhatSloppyHostsSendIsSurvived) {
+    vst_effect* fx = load();
+    ASSERT_NE(fx, nullptr);
+    host.setProgram(3);
+    const uint32_t setups = fx->setup_count;
+    for (float rate : {1e-20f, 0.5f, 0.999f}) {
+        host.setSampleRate(rate);
+        host.resume();
+        EXPECT_EQ(fx->getSampleRate(), 44100.0f) << rate;
+    }
+    EXPECT_EQ(fx->setup_count, setups);
+
+    // Each channel pointer left null in turn: the others sound as with all four present.
+    constexpr int kFrames = 600; // more than one scratch piece
+    std::vector<float> impulse(kFrames, 0.0f);
+    impulse[0] = 1.0f;
+    auto render = [&](k27::TestHost& h, int nullChannel, std::vector<float>(&out)[2]) {
+        for (auto& o : out)
+            o.assign(kFrames, 7.0f);
+        float* in[2] = {impulse.data(), impulse.data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        if (nullChannel == 0 || nullChannel == 1) in[nullChannel] = nullptr;
+        if (nullChannel == 2 || nullChannel == 3) outs[nullChannel - 2] = nullptr;
+        h.processReplacing(in, outs, kFrames);
+    };
+    for (int nullChannel = 0; nullChannel < 4; ++nullChannel) {
+        k27::TestHost reference, sloppy;
+        ASSERT_TRUE(reference.loadEntry(&createEffectInstance));
+        ASSERT_TRUE(sloppy.loadEntry(&createEffectInstance));
+        reference.setProgram(3);
+        sloppy.setProgram(3);
+        std::vector<float> expected[2], got[2];
+        if (nullChannel < 2) {
+            // A null input reads as silence: the reference gets silence on that channel.
+            std::vector<float> silent(kFrames, 0.0f);
+            for (auto& o : expected)
+                o.assign(kFrames, 0.0f);
+            float* in[2] = {impulse.data(), impulse.data()};
+            in[nullChannel] = silent.data();
+            float* outs[2] = {expected[0].data(), expected[1].data()};
+            reference.processReplacing(in, outs, kFrames);
+        } else {
+            render(reference, -1, expected);
+        }
+        render(sloppy, nullChannel, got);
+        for (int ch = 0; ch < 2; ++ch) {
+            if (nullChannel >= 2 && ch == nullChannel - 2) continue; // nothing was written
+            EXPECT_EQ(got[ch], expected[ch]) << "null channel " << nullChannel << ", out " << ch;
+        }
+    }
+
+    for (int32_t index : {-1, 22, 1000})
+        EXPECT_EQ(host.dispatch(effCanBeAutomated, index), 0) << index;
+    for (int32_t index = 0; index < kNumParams; ++index)
+        EXPECT_EQ(host.dispatch(effCanBeAutomated, index), 1) << index;
 }
 
 } // namespace
