@@ -1,6 +1,8 @@
 // cegui: the editor base. Owns the editor state, builds the controls from the
 // description records that a concrete panel fills in, routes every control
-// change and runs the command protocol (setUIParameter).
+// change and runs the command protocol (setUIParameter). Its units: cegui.cpp
+// (lifecycle, the hand-over from other threads, routing, commands), panel.cpp
+// (building the controls, the bitmap cache) and program_bar.cpp (the bar).
 //
 // Threads: the host opens, idles and closes the editor on its user-interface
 // thread, and all drawing and window work happens there. The effect calls
