@@ -190,7 +190,7 @@ TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
     EXPECT_EQ(editHost.dumpWhen([](const Dump& d) { return d.program == 60; }).program, 60);
 }
 
-TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
+TEST_F(EditHostX11Test, TypedPreDelayReachesTheHostOnce) {
     editHost.send("clear");
     editHost.dump(); // a round trip: the host has forgotten its requests before typing starts
     editHost.click(74, 110);
@@ -200,7 +200,7 @@ TEST_F(EditHostX11Test, TypedPreDelayIsNotAutomation) {
     const Dump d =
         editHost.dumpWhen([](const Dump& d) { return d.params.count(0) && d.params.at(0) > 0.7f; });
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
-    EXPECT_EQ(d.automations, 0);
+    EXPECT_EQ(d.automations, 1); // the host shows and saves what plays
 }
 
 TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
