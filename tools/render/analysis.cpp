@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <limits>
 
@@ -317,24 +316,32 @@ double echoDensity(const float* x, size_t n, double sampleRate, size_t from, siz
 
 namespace {
 
-// In-place radix-2 FFT; the size is a power of two.
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
+// In-place radix-2 FFT of re + i im; the size is a power of two. Plain doubles rather than
+// std::complex, whose checked multiplication is slow in unoptimized builds.
+void fft(std::vector<double>& re, std::vector<double>& im) {
+    const size_t n = re.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
     }
     for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
+        const size_t half = len / 2;
+        const double angle = -2.0 * M_PI / double(len);
+        for (size_t k = 0; k < half; ++k) {
+            const double wr = std::cos(angle * double(k)), wi = std::sin(angle * double(k));
+            for (size_t i = k; i < n; i += len) {
+                const size_t j = i + half;
+                const double vr = re[j] * wr - im[j] * wi, vi = re[j] * wi + im[j] * wr;
+                re[j] = re[i] - vr;
+                im[j] = im[i] - vi;
+                re[i] += vr;
+                im[i] += vi;
             }
         }
     }
@@ -346,13 +353,13 @@ double spectralCentroid(const float* x, size_t n, double sampleRate) {
     size_t size = 1;
     while (size < n)
         size <<= 1;
-    std::vector<std::complex<double>> a(size);
+    std::vector<double> re(size, 0.0), im(size, 0.0);
     for (size_t i = 0; i < n; ++i)
-        a[i] = x[i];
-    fft(a);
+        re[i] = x[i];
+    fft(re, im);
     double weighted = 0.0, total = 0.0;
     for (size_t k = 0; k <= size / 2; ++k) {
-        const double e = std::norm(a[k]);
+        const double e = re[k] * re[k] + im[k] * im[k];
         weighted += e * double(k) * sampleRate / double(size);
         total += e;
     }
