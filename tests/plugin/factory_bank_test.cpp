@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,10 +167,11 @@ struct Response {
 };
 
 // Applies a program the way the effect does (reset, then the 22 values), lets the 100 ms glide
-// of the delays settle, then sends one unit impulse into both inputs and renders until the
-// tail has fallen 55 dB (0.5 s windows, so that gaps between echoes do not count), enough
-// for T30, or for 12 s, after which the endless tails are measured by their envelope.
-Response renderImpulse(const float (&values)[22]) {
+// of the delays settle, then sends one unit impulse into both inputs, `later` frames into the
+// fourth block, and renders from there until the tail has fallen 55 dB (0.5 s windows, so that
+// gaps between echoes do not count), enough for T30, or for maxSeconds, after which the endless
+// tails are measured by their envelope.
+Response renderImpulse(const float (&values)[22], int later = 0, double maxSeconds = 12.0) {
     auto engine = std::make_unique<ReverbEngine>();
     engine->clear(float(kRate));
     engine->init();
@@ -189,10 +191,13 @@ Response renderImpulse(const float (&values)[22]) {
         engine->process();
 
     Response r;
-    inL[0] = inR[0] = 1.0f;
-    while (r.left.size() < size_t(12 * kRate)) {
+    inL[later] = inR[later] = 1.0f;
+    engine->process();
+    inL[later] = inR[later] = 0.0f;
+    r.left.assign(outL.begin() + later, outL.end());
+    r.right.assign(outR.begin() + later, outR.end());
+    while (r.left.size() < size_t(maxSeconds * kRate)) {
         engine->process();
-        inL[0] = inR[0] = 0.0f;
         r.left.insert(r.left.end(), outL.begin(), outL.end());
         r.right.insert(r.right.end(), outR.begin(), outR.end());
         if (r.left.size() >= size_t(2 * kRate) &&
@@ -329,6 +334,109 @@ Measured measure(const std::vector<float>& x) {
     return m;
 }
 
+// ---- What a listener tells two sounds apart by ----
+
+struct Character {
+    double rt60[2] = {};       // seconds, left and right
+    double arrivalMs[2] = {};  // first arrival, left and right
+    double centroidHz = 0.0;   // spectral centroid of the first 1.5 s, both channels
+    double density = 0.0;      // normalized echo density over 250 ms from the first arrival
+    double earlyWidth = 0.0;   // 1 - correlation of left and right over the next 80 ms
+    double lateWidth = 0.0;    // the same from there to the end
+    double movementDb = -60.0; // how far the late sound moves in 1 ms, -60 dB where it stands
+};
+
+// `later` is the same program's response to an impulse sent 1 ms after the one of `r`, at least
+// 0.6 s after the first arrival long: over the first 0.5 s of the late sound the two differ by
+// how far the modulated delays moved in that millisecond.
+Character characterOf(const Response& r, const Response& later) {
+    Character c;
+    const std::vector<float>* channel[2] = {&r.left, &r.right};
+    for (int ch = 0; ch < 2; ++ch) {
+        const Measured m = measure(*channel[ch]);
+        c.rt60[ch] = m.decay.rt60;
+        c.arrivalMs[ch] = m.arrivalMs;
+        const size_t head = std::min<size_t>(channel[ch]->size(), 65536);
+        c.centroidHz += 0.5 * an::spectralCentroid(channel[ch]->data(), head, kRate);
+    }
+    const size_t n = r.left.size();
+    const size_t first = size_t(std::min(c.arrivalMs[0], c.arrivalMs[1]) * kRate / 1000.0);
+    const size_t late = first + size_t(0.08 * kRate), end = first + size_t(0.58 * kRate);
+    c.density =
+        0.5 * (an::echoDensity(r.left.data(), n, kRate, first, first + size_t(0.25 * kRate)) +
+               an::echoDensity(r.right.data(), n, kRate, first, first + size_t(0.25 * kRate)));
+    c.earlyWidth =
+        1.0 - an::correlation(r.left.data() + first, r.right.data() + first, late - first);
+    c.lateWidth = 1.0 - an::correlation(r.left.data() + late, r.right.data() + late, n - late);
+    const double moved =
+        0.5 *
+        (an::relativeDifference(r.left.data() + late, later.left.data() + late, end - late) +
+         an::relativeDifference(r.right.data() + late, later.right.data() + late, end - late));
+    c.movementDb = std::max(-60.0, 10.0 * std::log10(moved + 1e-30));
+    return c;
+}
+
+Character characterOf(const float (&values)[22], const Response& r) {
+    const long first = std::min(an::firstArrival(r.left.data(), r.left.size()),
+                                an::firstArrival(r.right.data(), r.right.size()));
+    return characterOf(r, renderImpulse(values, int(0.001 * kRate), double(first) / kRate + 0.6));
+}
+
+// How far apart two sounds are, each measure counted in steps of a clear difference (about two
+// just-noticeable ones where listening tests give them): 10 % of decay; 10 % of first arrival
+// counted from 10 ms before the impulse (a few ms between two short gaps fuse); a tenth of an
+// octave of spectral centroid; 0.1 of echo density; 0.075 of either width (the just-noticeable
+// step of interaural correlation); 3 dB of movement. Left and right count as one measure (their
+// root mean square); the distance is the Euclidean length over the seven.
+constexpr int kMeasures = 7;
+const char* const kMeasureNames[kMeasures] = {"decay",       "arrival",    "brightness", "density",
+                                              "early width", "late width", "movement"};
+using Apart = std::array<double, kMeasures>;
+
+Apart apart(const Character& a, const Character& b) {
+    const auto pair = [](const double(&x)[2], const double(&y)[2], double offset, double step) {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            sum += std::pow(std::log((x[ch] + offset) / (y[ch] + offset)) / step, 2.0);
+        return std::sqrt(sum / 2.0);
+    };
+    return {pair(a.rt60, b.rt60, 0.0, 0.1),
+            pair(a.arrivalMs, b.arrivalMs, 10.0, 0.1),
+            std::fabs(std::log2(a.centroidHz / b.centroidHz)) / 0.1,
+            std::fabs(a.density - b.density) / 0.1,
+            std::fabs(a.earlyWidth - b.earlyWidth) / 0.075,
+            std::fabs(a.lateWidth - b.lateWidth) / 0.075,
+            std::fabs(a.movementDb - b.movementDb) / 3.0};
+}
+
+double distance(const Apart& d) {
+    double sum = 0.0;
+    for (double v : d)
+        sum += v * v;
+    return std::sqrt(sum);
+}
+
+std::string describe(const Apart& d) {
+    std::string text;
+    for (int i = 0; i < kMeasures; ++i) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s%s %.1f", i ? ", " : "", kMeasureNames[i], d[i]);
+        text += buf;
+    }
+    return text;
+}
+
+// Two factory sounds closer than this are one sound under two names.
+constexpr double kDistinct = 3.0;
+
+const Character& character(int program) {
+    static std::unique_ptr<Character> cache[52];
+    if (!cache[program])
+        cache[program] = std::make_unique<Character>(
+            characterOf(FactoryBank[program].values, response(program)));
+    return *cache[program];
+}
+
 TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
@@ -377,6 +485,45 @@ TEST(FactorySounds, CharacterFollowsTheName) {
         for (int diffuse : {49, 30, 40})
             EXPECT_GT(echoShare(response(echo).left), 3.0 * echoShare(response(diffuse).left))
                 << nameOf(echo) << " against " << nameOf(diffuse);
+}
+
+TEST(FactorySounds, EverySoundIsDistinctFromEveryOther) {
+    // The measure sees a near copy as the same sound: Hall 4 Medium with 4 % more decay and 1 ms
+    // more pre-delay.
+    float copy[22];
+    std::copy(std::begin(FactoryBank[30].values), std::end(FactoryBank[30].values), copy);
+    copy[0] += 0.005f;
+    copy[8] += 0.00426f;
+    const Apart nearCopy = apart(character(30), characterOf(copy, renderImpulse(copy)));
+    EXPECT_LT(distance(nearCopy), 1.0) << describe(nearCopy);
+
+    std::printf("program                 RT60 L/R (s)  first L/R (ms) centroid density width "
+                "early/late movement\n");
+    for (int n = 0; n < 52; ++n) {
+        const Character& c = character(n);
+        std::printf("%2d %-22s %5.2f %5.2f %6.1f %6.1f %6.0f Hz %5.2f %5.2f %5.2f %6.1f dB\n", n,
+                    nameOf(n).c_str() + 2, c.rt60[0], c.rt60[1], c.arrivalMs[0], c.arrivalMs[1],
+                    c.centroidHz, c.density, c.earlyWidth, c.lateWidth, c.movementDb);
+    }
+    struct Pair {
+        double distance;
+        int a, b;
+    };
+    std::vector<Pair> pairs;
+    for (int a = 0; a < 52; ++a)
+        for (int b = a + 1; b < 52; ++b) {
+            const Apart d = apart(character(a), character(b));
+            pairs.push_back({distance(d), a, b});
+            EXPECT_GE(distance(d), kDistinct)
+                << nameOf(a).substr(2) << " and " << nameOf(b).substr(2)
+                << " sound alike: " << describe(d);
+        }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.distance < y.distance; });
+    for (size_t i = 0; i < 5; ++i)
+        std::printf("closest: %5.2f %s / %s (%s)\n", pairs[i].distance,
+                    nameOf(pairs[i].a).c_str() + 2, nameOf(pairs[i].b).c_str() + 2,
+                    describe(apart(character(pairs[i].a), character(pairs[i].b))).c_str());
 }
 
 } // namespace
