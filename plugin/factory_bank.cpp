@@ -259,23 +259,27 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.15f,    0.5f,      0.742819f, 0.78f,     0.55f,     0.60618f, 0.75f, 0.575f,
       0.52209f, 0.141643f, 0.333333f, 0.719232f, 0.166667f, 0.4f,     0.5f,  0.141643f,
       0.5f,     0.683865f, 0.5625f,   0.82f,     1.0f,      1.0f}},
-    // 46: ping-pong echoes about 250 ms apart after 120 ms pre-delay, darkening repeats; heard
-    // decay about 2 s
+    // 46: ping-pong echoes every 248 ms, left first (248 ms after the source), then right, then
+    // left: the right pre-delay is one pass of the loop longer than the left, so the repeats of
+    // both sides fall on one grid. Late sound only, no diffusion, darkening repeats; heard decay
+    // about 2.7 s
     {"6 Vocal Delay 1",
-     {0.6f,      0.5f,      0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
+     {0.95925f,  0.17645f,  0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
       0.473462f, 0.141643f, 0.333333f, 0.540647f, 0.333333f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.458333f, 0.35f,     1.0f,      1.0f}},
-    // 47: slower echoes about 375 ms apart after 150 ms pre-delay, longer feedback; heard decay
-    // about 3 s
+      0.416667f, 0.643757f, 0.458333f, 1.0f,      1.0f,      1.0f}},
+    // 47: slow centred echoes every 372 ms, the first 372 ms after the source; late sound only, no
+    // diffusion, longer feedback; heard decay about 3.2 s
     {"  Vocal Delay 2",
-     {0.75f,     0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
+     {0.5325f,   0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
       0.519869f, 0.141643f, 0.333333f, 0.50692f, 0.416667f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.4375f,   0.4f,     1.0f,      1.0f}},
-    // 48: quick slap echoes about 180 ms apart, lightly smeared; heard decay about 1.5 s
+      0.416667f, 0.643757f, 0.4375f,   1.0f,     1.0f,      1.0f}},
+    // 48: quick centred slap echoes every 180 ms, the first 180 ms after the source; late sound
+    // only, no diffusion, so each repeat stays clean, with a faint tape-like wobble; heard decay
+    // about 1.6 s
     {"  Vocal Delay 3",
-     {0.45f,     0.5f,      0.400698f, 0.15f,     0.5f,      0.393023f, 0.2f, 0.5f,
-      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,      0.1f, 0.168334f,
-      0.4375f,   0.643757f, 0.479167f, 0.4f,      1.0f,      1.0f}},
+     {0.2f,      0.5f,      0.400698f, 0.0f,      0.5f,      0.39458f, 0.0f, 0.5f,
+      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,     0.1f, 0.168334f,
+      0.4375f,   0.643757f, 0.479167f, 1.0f,      1.0f,      1.0f}},
     // 49: smooth plate-like vocal reverb: dense, 45 ms pre-delay, lows trimmed; heard decay
     // about 1.6 s
     {"5 Vocal Reverb 1",
@@ -547,19 +551,19 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,     0.683865f, 0.5625f,   0.82f,     1.0f,      0.86f}},
     // 110: Vocal Delay 1 as an insert, mix 0.23: kept dry so the source stays in front
     {"  Vocal Delay 1",
-     {0.6f,      0.5f,      0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
+     {0.95925f,  0.17645f,  0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
       0.473462f, 0.141643f, 0.333333f, 0.540647f, 0.333333f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.458333f, 0.35f,     1.0f,      0.23f}},
+      0.416667f, 0.643757f, 0.458333f, 1.0f,      1.0f,      0.23f}},
     // 111: Vocal Delay 2 as an insert, mix 0.255: kept dry so the source stays in front
     {"  Vocal Delay 2",
-     {0.75f,     0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
+     {0.5325f,   0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
       0.519869f, 0.141643f, 0.333333f, 0.50692f, 0.416667f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.4375f,   0.4f,     1.0f,      0.255f}},
+      0.416667f, 0.643757f, 0.4375f,   1.0f,     1.0f,      0.255f}},
     // 112: Vocal Delay 3 as an insert, mix 0.265: kept dry so the source stays in front
     {"  Vocal Delay 3",
-     {0.45f,     0.5f,      0.400698f, 0.15f,     0.5f,      0.393023f, 0.2f, 0.5f,
-      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,      0.1f, 0.168334f,
-      0.4375f,   0.643757f, 0.479167f, 0.4f,      1.0f,      0.265f}},
+     {0.2f,      0.5f,      0.400698f, 0.0f,      0.5f,      0.39458f, 0.0f, 0.5f,
+      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,     0.1f, 0.168334f,
+      0.4375f,   0.643757f, 0.479167f, 1.0f,      1.0f,      0.265f}},
     // 113: Vocal Reverb 1 as an insert, mix 0.215: kept dry so the source stays in front
     {"  Vocal Reverb 1",
      {0.225f,    0.5f,      0.525698f, 0.78f,     0.55f, 0.367819f, 0.72f, 0.575f,

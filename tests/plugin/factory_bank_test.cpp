@@ -223,7 +223,8 @@ struct Expected {
 
 // From each sound's design intent: rooms, drums and percussion short; chambers, auditoriums and
 // halls medium to long; churches, chapels and cathedrals long; the endless washes beyond 20 s;
-// vocal delays with their echoes after a long pre-delay; lopsided FX arriving first on one side.
+// vocal delays with their first repeat one repeat after the source; lopsided FX arriving first on
+// one side.
 const Expected kExpected[] = {
     {0, {0.8, 1.6}, {38, 52}, {28, 42}},       // Auditorium 1
     {1, {1.2, 2.2}, {22, 32}, {18, 28}},       // Auditorium 2
@@ -271,34 +272,13 @@ const Expected kExpected[] = {
     {43, {3.0, 5.5}, {25, 35}, {25, 35}},      // Syntpad 1
     {44, {4.5, 8.0}, {30, 40}, {30, 40}},      // Syntpad 2
     {45, {3.8, 6.5}, {25, 35}, {25, 35}},      // Syntpad 3
-    {46, {1.3, 3.0}, {110, 145}, {110, 145}},  // Vocal Delay 1
-    {47, {2.0, 4.5}, {140, 175}, {140, 175}},  // Vocal Delay 2
-    {48, {1.0, 2.2}, {80, 100}, {80, 100}},    // Vocal Delay 3
+    {46, {1.8, 3.6}, {235, 262}, {484, 510}},  // Vocal Delay 1: left, then right a repeat later
+    {47, {2.0, 4.5}, {360, 385}, {360, 385}},  // Vocal Delay 2
+    {48, {1.0, 2.2}, {170, 190}, {170, 190}},  // Vocal Delay 3
     {49, {1.1, 2.2}, {38, 52}, {38, 52}},      // Vocal Reverb 1
     {50, {4.5, 8.0}, {70, 90}, {70, 90}},      // Zodiac 1
     {51, {6.5, 12.0}, {35, 50}, {70, 85}},     // Zodiac 2
 };
-
-// Share of the energy between 0.1 s and 0.6 s after the first arrival that sits in the loudest
-// 0.1 % of those samples: near 1 for a few discrete echoes, small for a diffuse tail.
-double echoShare(const std::vector<float>& x) {
-    size_t first = 0;
-    while (first < x.size() && x[first] == 0.0f)
-        ++first;
-    const size_t from = first + size_t(0.1 * kRate), to = first + size_t(0.6 * kRate);
-    std::vector<double> e;
-    double total = 0.0;
-    for (size_t i = from; i < std::min(to, x.size()); ++i) {
-        e.push_back(double(x[i]) * double(x[i]));
-        total += e.back();
-    }
-    const size_t top = std::max<size_t>(1, e.size() / 1000);
-    std::partial_sort(e.begin(), e.begin() + long(top), e.end(), std::greater<double>());
-    double share = 0.0;
-    for (size_t i = 0; i < top; ++i)
-        share += e[i];
-    return total > 0.0 ? share / total : 0.0;
-}
 
 // Energy of the sample-to-sample difference relative to the signal's: grows with the share of
 // high frequencies.
@@ -437,6 +417,11 @@ const Character& character(int program) {
     return *cache[program];
 }
 
+// The echoes of a response within 40 dB of its loudest over its first 3 s.
+std::vector<an::Echo> repeats(const std::vector<float>& x) {
+    return an::discreteEchoes(x.data(), std::min(x.size(), size_t(3 * kRate)), kRate, 40.0);
+}
+
 TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
@@ -477,14 +462,6 @@ TEST(FactorySounds, CharacterFollowsTheName) {
     for (const Pair& p : pairs)
         EXPECT_GT(brightness(response(p.brighter).left), brightness(response(p.darker).left))
             << nameOf(p.brighter) << " should be brighter than " << nameOf(p.darker);
-
-    // Vocal delays repeat as discrete echoes; the reverbs around them are diffuse.
-    for (int n : {46, 47, 48, 49, 30, 40})
-        std::printf("echo share %-22s %.3f\n", nameOf(n).c_str() + 2, echoShare(response(n).left));
-    for (int echo : {46, 47, 48})
-        for (int diffuse : {49, 30, 40})
-            EXPECT_GT(echoShare(response(echo).left), 3.0 * echoShare(response(diffuse).left))
-                << nameOf(echo) << " against " << nameOf(diffuse);
 }
 
 TEST(FactorySounds, EverySoundIsDistinctFromEveryOther) {
@@ -524,6 +501,69 @@ TEST(FactorySounds, EverySoundIsDistinctFromEveryOther) {
         std::printf("closest: %5.2f %s / %s (%s)\n", pairs[i].distance,
                     nameOf(pairs[i].a).c_str() + 2, nameOf(pairs[i].b).c_str() + 2,
                     describe(apart(character(pairs[i].a), character(pairs[i].b))).c_str());
+}
+
+TEST(FactorySounds, VocalDelaysRepeatAsDiscreteEchoesEachWithItsOwnTiming) {
+    // A clear repeat stands 12 dB above everything between it and the next one: its 3 ms carry
+    // sixteen times the energy of the few hundred ms after it. Each delay gives at least three
+    // per side, on one steady grid over both sides, with its own spacing.
+    constexpr double kClearDb = 12.0;
+    const int delays[3] = {46, 47, 48};
+    double spacing[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(nameOf(delays[i]));
+        const Response& r = response(delays[i]);
+        std::vector<double> times[2];
+        for (const std::vector<float>* x : {&r.left, &r.right}) {
+            std::vector<double>& t = times[x == &r.left ? 0 : 1];
+            std::printf("%-22s %s:", nameOf(delays[i]).c_str() + 2, x == &r.left ? "L" : "R");
+            for (const an::Echo& e : repeats(*x)) {
+                std::printf(" %.0f ms %.0f dB (%.0f dB clear)", 1000.0 * e.time, e.levelDb,
+                            e.clarityDb);
+                EXPECT_GE(e.clarityDb, kClearDb) << "smeared echo at " << e.time << " s";
+                t.push_back(e.time);
+            }
+            std::printf("\n");
+            EXPECT_GE(t.size(), 3u);
+        }
+        std::vector<double> grid = times[0];
+        for (double t : times[1])
+            if (std::none_of(grid.begin(), grid.end(),
+                             [t](double g) { return std::fabs(g - t) < 0.002; }))
+                grid.push_back(t);
+        std::sort(grid.begin(), grid.end());
+        ASSERT_GE(grid.size(), 3u);
+        spacing[i] = grid[1] - grid[0];
+        for (size_t k = 1; k < grid.size(); ++k)
+            EXPECT_NEAR(grid[k] - grid[k - 1], spacing[i], 0.003) << "repeat " << k;
+        // Vocal Delay 1 throws its repeats from side to side; the others keep them centred.
+        const bool shared = std::any_of(times[0].begin(), times[0].end(), [&](double t) {
+            return std::any_of(times[1].begin(), times[1].end(),
+                               [t](double u) { return std::fabs(t - u) < 0.002; });
+        });
+        EXPECT_EQ(shared, delays[i] != 46);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::fabs(std::log(spacing[i] / spacing[j])), std::log(1.2))
+                << nameOf(delays[i]) << " and " << nameOf(delays[j]) << " repeat alike";
+
+    // The reverbs around them and the slapback have no run of clear repeats: at most one clean
+    // reflection.
+    for (int n : {49, 30, 40, 26})
+        for (const std::vector<float>* x : {&response(n).left, &response(n).right}) {
+            const std::vector<an::Echo> echoes = repeats(*x);
+            double clearest = -99.0;
+            for (const an::Echo& e : echoes)
+                clearest = std::max(clearest, e.clarityDb);
+            const long clear = std::count_if(echoes.begin(), echoes.end(), [&](const an::Echo& e) {
+                return e.clarityDb >= kClearDb;
+            });
+            std::printf("%-22s %s: %zu echoes, %ld clear, the clearest %.0f dB\n",
+                        nameOf(n).c_str() + 2, x == &response(n).left ? "L" : "R", echoes.size(),
+                        clear, clearest);
+            EXPECT_LE(clear, 1) << nameOf(n);
+        }
 }
 
 } // namespace
