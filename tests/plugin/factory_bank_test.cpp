@@ -314,6 +314,19 @@ Measured measure(const std::vector<float>& x) {
     return m;
 }
 
+using Stereo = std::array<Measured, 2>;
+
+Stereo measure(const Response& r) {
+    return {measure(r.left), measure(r.right)};
+}
+
+// Each program's measurements, taken once per test process.
+const Stereo& measured(int program) {
+    static std::unique_ptr<Stereo> cache[64];
+    if (!cache[program]) cache[program] = std::make_unique<Stereo>(measure(response(program)));
+    return *cache[program];
+}
+
 // ---- What a listener tells two sounds apart by ----
 
 struct Character {
@@ -329,13 +342,12 @@ struct Character {
 // `later` is the same program's response to an impulse sent 1 ms after the one of `r`, at least
 // 0.6 s after the first arrival long: over the first 0.5 s of the late sound the two differ by
 // how far the modulated delays moved in that millisecond.
-Character characterOf(const Response& r, const Response& later) {
+Character characterOf(const Response& r, const Stereo& m, const Response& later) {
     Character c;
     const std::vector<float>* channel[2] = {&r.left, &r.right};
     for (int ch = 0; ch < 2; ++ch) {
-        const Measured m = measure(*channel[ch]);
-        c.rt60[ch] = m.decay.rt60;
-        c.arrivalMs[ch] = m.arrivalMs;
+        c.rt60[ch] = m[ch].decay.rt60;
+        c.arrivalMs[ch] = m[ch].arrivalMs;
         const size_t head = std::min<size_t>(channel[ch]->size(), 65536);
         c.centroidHz += 0.5 * an::spectralCentroid(channel[ch]->data(), head, kRate);
     }
@@ -356,10 +368,9 @@ Character characterOf(const Response& r, const Response& later) {
     return c;
 }
 
-Character characterOf(const float (&values)[22], const Response& r) {
-    const long first = std::min(an::firstArrival(r.left.data(), r.left.size()),
-                                an::firstArrival(r.right.data(), r.right.size()));
-    return characterOf(r, renderImpulse(values, int(0.001 * kRate), double(first) / kRate + 0.6));
+Character characterOf(const float (&values)[22], const Response& r, const Stereo& m) {
+    const double first = std::min(m[0].arrivalMs, m[1].arrivalMs) / 1000.0;
+    return characterOf(r, m, renderImpulse(values, int(0.001 * kRate), first + 0.6));
 }
 
 // How far apart two sounds are, each measure counted in steps of a clear difference (about two
@@ -413,7 +424,7 @@ const Character& character(int program) {
     static std::unique_ptr<Character> cache[52];
     if (!cache[program])
         cache[program] = std::make_unique<Character>(
-            characterOf(FactoryBank[program].values, response(program)));
+            characterOf(FactoryBank[program].values, response(program), measured(program)));
     return *cache[program];
 }
 
@@ -425,8 +436,8 @@ std::vector<an::Echo> repeats(const std::vector<float>& x) {
 TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
-        const Response& r = response(e.program);
-        const Measured left = measure(r.left), right = measure(r.right);
+        const Measured& left = measured(e.program)[0];
+        const Measured& right = measured(e.program)[1];
         std::printf("%3d %-22s %6.2f s %6.2f s %6.1f ms %6.1f ms  %s\n", e.program,
                     nameOf(e.program).c_str() + 2, left.decay.rt60, right.decay.rt60,
                     left.arrivalMs, right.arrivalMs, left.decay.method);
@@ -471,7 +482,10 @@ TEST(FactorySounds, EverySoundIsDistinctFromEveryOther) {
     std::copy(std::begin(FactoryBank[30].values), std::end(FactoryBank[30].values), copy);
     copy[0] += 0.005f;
     copy[8] += 0.00426f;
-    const Apart nearCopy = apart(character(30), characterOf(copy, renderImpulse(copy)));
+    const Response copied = renderImpulse(copy);
+    const Apart nearCopy = apart(character(30), characterOf(copy, copied, measure(copied)));
+    std::printf("near copy of Hall 4 Medium: %.2f (%s)\n", distance(nearCopy),
+                describe(nearCopy).c_str());
     EXPECT_LT(distance(nearCopy), 1.0) << describe(nearCopy);
 
     std::printf("program                 RT60 L/R (s)  first L/R (ms) centroid density width "
