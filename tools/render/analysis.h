@@ -127,7 +127,7 @@ struct Echo {
 
 // The echoes of x[0..n) that come within rangeDb of the loudest, in time order. In a diffuse
 // tail every "echo" stands barely above what follows it (clarity near or below 0 dB); a clean
-// repeat stands 20 dB and more above the silence behind it.
+// repeat stands far above the near-silence behind it (15 dB and more).
 std::vector<Echo> discreteEchoes(const float* x, size_t n, double sampleRate, double rangeDb = 40.0,
                                  double minSpacingSec = 0.02);
 
