@@ -38,21 +38,23 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.275f,    0.5f,      0.843738f, 0.8f,     0.4f,      0.675247f, 0.72f, 0.4f,
       0.555106f, 0.114938f, 0.083333f, 0.50692f, 0.666667f, 0.125f,    0.35f, 0.141643f,
       0.5f,      0.643757f, 0.4375f,   0.75f,    1.0f,      1.0f}},
-    // 4: small recital hall: 22 m, 18 ms pre-delay, clear and even; heard decay about 1.4 s
+    // 4: small recital hall: 22 m, 18 ms pre-delay, clear and even: the early reflections in front
+    // of the late field, an open top; heard decay about 1.4 s
     {"  Chamber Music",
-     {0.09f,     0.5f,      0.598818f, 0.75f,     0.55f,     0.385006f, 0.65f, 0.575f,
-      0.408693f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.147465f,
-      0.479167f, 0.683865f, 0.5f,      0.45f,     1.0f,      1.0f}},
-    // 5: small stone chapel: 30 m, 20 ms pre-delay, bright stone; heard decay about 2 s
-    {"  Chapel 1",
-     {0.1f,     0.5f,      0.617819f, 0.75f,     0.55f,     0.440939f, 0.65f, 0.575f,
-      0.45015f, 0.141643f, 0.333333f, 0.643757f, 0.333333f, 0.25f,     0.15f, 0.141643f,
-      0.5f,     0.683865f, 0.5f,      0.55f,     1.0f,      1.0f}},
-    // 6: larger chapel: 50 m, 30 ms pre-delay; heard decay about 3 s
+     {0.09f,     0.5f,      0.598818f, 0.75f,     0.65f,     0.385006f, 0.65f, 0.575f,
+      0.408693f, 0.141643f, 0.333333f, 0.683865f, 0.333333f, 0.25f,     0.15f, 0.147465f,
+      0.479167f, 0.683865f, 0.5f,      0.35f,     1.0f,      1.0f}},
+    // 5: small stone chapel: 30 m, 20 ms pre-delay, bright stone whose early reflections stay
+    // apart; heard decay about 2 s
+    {"  Chapel 1", {0.1f,     0.5f,      0.617819f, 0.6f,      0.55f, 0.440939f, 0.65f, 0.575f,
+                    0.45015f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
+                    0.5f,     0.683865f, 0.53125f,  0.55f,     1.0f,  1.0f}},
+    // 6: larger chapel: 50 m, 30 ms pre-delay, bright stone whose early reflections stay apart
+    // as in Chapel 1; heard decay about 3 s
     {"  Chapel 2 Big",
-     {0.15f,     0.5f,      0.702578f, 0.75f,     0.55f,     0.53306f, 0.68f, 0.575f,
-      0.482119f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,    0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
+     {0.15f,     0.5f,      0.702578f, 0.6f,      0.55f, 0.53306f, 0.68f, 0.575f,
+      0.482119f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,    0.15f, 0.141643f,
+      0.5f,      0.683865f, 0.541667f, 0.6f,      1.0f,  1.0f}},
     // 7: chapel with a dull, heavy top: 40 m, strong high damping and a cut above 4 kHz; heard
     // decay about 2.5 s
     {"  Chapel 3 Dark",
@@ -64,11 +66,12 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.14f,     0.5f,      0.678497f, 0.75f,     0.55f,     0.514059f, 0.7f,  0.575f,
       0.549508f, 0.141643f, 0.333333f, 0.597092f, 0.333333f, 0.2f,      0.25f, 0.141643f,
       0.5f,      0.683865f, 0.5f,      0.65f,     1.0f,      1.0f}},
-    // 9: parish church: 65 m, 35 ms pre-delay; heard decay about 3.5 s
+    // 9: parish church: 65 m, 35 ms pre-delay, the reflections off its bare walls heard apart and
+    // up front; heard decay about 3.5 s
     {"  Church",
-     {0.175f,    0.5f,      0.742819f, 0.75f,     0.55f,     0.580373f, 0.7f,  0.575f,
+     {0.175f,    0.5f,      0.742819f, 0.5f,      0.55f,     0.580373f, 0.7f,  0.575f,
       0.488399f, 0.141643f, 0.333333f, 0.570387f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.520833f, 0.683865f, 0.5f,      0.65f,     1.0f,      1.0f}},
+      0.520833f, 0.683865f, 0.5f,      0.55f,     1.0f,      1.0f}},
     // 10: tight bright drum room: 8 m, dense, short, low end trimmed; heard decay about 0.5 s
     {"  Drums 1", {0.01f,     0.5f,      0.400698f, 0.75f,     0.55f, 0.202578f, 0.72f, 0.575f,
                    0.276781f, 0.168334f, 0.5f,      0.719232f, 0.25f, 0.1f,      0.05f, 0.168334f,
@@ -164,11 +167,11 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.175f,   0.5f,      0.723818f, 0.78f,     0.6f,      0.565939f, 0.7f,  0.6f,
       0.46384f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.15f, 0.141643f,
       0.5f,     0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
-    // 28: big warm hall: 70 m, darker top; heard decay about 3.5 s
+    // 28: big warm hall: 70 m, darker top, fuller lows; heard decay about 3.5 s
     {"  Hall 2 Big",
-     {0.19f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.7f,  0.575f,
-      0.485744f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
-      0.520833f, 0.683865f, 0.479167f, 0.62f,     1.0f,  1.0f}},
+     {0.19f,     0.5f,      0.742819f, 0.78f,    0.65f,     0.593738f, 0.7f,  0.575f,
+      0.485744f, 0.141643f, 0.333333f, 0.50692f, 0.583333f, 0.25f,     0.15f, 0.147465f,
+      0.541667f, 0.683865f, 0.479167f, 0.62f,    1.0f,      1.0f}},
     // 29: big bright hall: 80 m, open top; heard decay about 4 s
     {"  Hall 3 Big",
      {0.2f,      0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
@@ -184,16 +187,19 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.11f,     0.5f,      0.650698f, 0.76f,    0.55f,     0.473818f, 0.68f, 0.575f,
       0.434149f, 0.141643f, 0.333333f, 0.50692f, 0.583333f, 0.25f,     0.15f, 0.141643f,
       0.5f,      0.683865f, 0.46875f,  0.55f,    1.0f,      1.0f}},
-    // 32: small hall: 24 m, 15 ms pre-delay; heard decay about 1.3 s
+    // 32: small hall: 24 m, 15 ms pre-delay, the left side 3.6 ms behind the right for a wider
+    // image, more late field and a softer top than Chamber Music, a gentle drift; heard decay
+    // about 1.3 s
     {"  Hall 6 Small",
-     {0.075f,    0.5f,      0.577578f, 0.75f,     0.55f,     0.400698f, 0.66f, 0.575f,
-      0.389567f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.5f,      1.0f,      1.0f}},
-    // 33: warm orchestral hall: 55 m, fuller lows; heard decay about 2.4 s
+     {0.075f,    0.56f,     0.577578f, 0.75f,     0.55f,     0.400698f, 0.66f, 0.575f,
+      0.389567f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.3f,  0.141643f,
+      0.5f,      0.683865f, 0.5f,      0.55f,     1.0f,      1.0f}},
+    // 33: warm orchestral hall: 55 m, a wide stage (the right side 3.4 ms before the left), fuller
+    // lows, a soft top; heard decay about 2.3 s
     {"  Hall 7 Orchestra",
-     {0.14f,     0.5f,      0.690939f, 0.78f,     0.55f,     0.550247f, 0.7f,  0.575f,
-      0.384214f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
-      0.541667f, 0.683865f, 0.5f,      0.6f,      1.0f,      1.0f}},
+     {0.14f,     0.53f,     0.690939f, 0.78f,    0.55f, 0.550247f, 0.7f,  0.575f,
+      0.384214f, 0.141643f, 0.333333f, 0.50692f, 0.5f,  0.25f,     0.15f, 0.168334f,
+      0.583333f, 0.683865f, 0.479167f, 0.6f,     1.0f,  1.0f}},
     // 34: bright shimmering hall for plucked strings; heard decay about 2.6 s
     {"  Harp Reverb",
      {0.1f,     0.5f,      0.650698f, 0.75f,     0.55f,     0.514059f, 0.72f, 0.575f,
@@ -216,9 +222,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.458333f, 0.683865f, 0.53125f,  0.5f,      1.0f,  1.0f}},
     // 38: bright room for piano: open top, presence lift; heard decay about 0.9 s
     {"  Piano 1 Bright Room",
-     {0.04f,     0.5f,      0.525698f, 0.72f,    0.55f,     0.303497f, 0.66f, 0.575f,
-      0.352609f, 0.141643f, 0.333333f, 0.75099f, 0.166667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.643757f, 0.552083f, 0.5f,     1.0f,      1.0f}},
+     {0.04f,     0.5f,      0.525698f, 0.72f, 0.55f,     0.303497f, 0.66f, 0.575f,
+      0.352609f, 0.141643f, 0.333333f, 0.77f, 0.166667f, 0.25f,     0.15f, 0.141643f,
+      0.5f,      0.643757f, 0.583333f, 0.5f,  1.0f,      1.0f}},
     // 39: warm room for piano: damped top, fuller lows; heard decay about 1.1 s
     {"3 Piano 2 Warm Room",
      {0.05f,     0.5f,      0.553497f, 0.72f,     0.55f,     0.327578f, 0.66f, 0.575f,
@@ -253,23 +259,27 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
      {0.15f,    0.5f,      0.742819f, 0.78f,     0.55f,     0.60618f, 0.75f, 0.575f,
       0.52209f, 0.141643f, 0.333333f, 0.719232f, 0.166667f, 0.4f,     0.5f,  0.141643f,
       0.5f,     0.683865f, 0.5625f,   0.82f,     1.0f,      1.0f}},
-    // 46: ping-pong echoes about 250 ms apart after 120 ms pre-delay, darkening repeats; heard
-    // decay about 2 s
+    // 46: ping-pong echoes every 248 ms, left first (248 ms after the source), then right, then
+    // left: the right pre-delay is one pass of the loop longer than the left, so the repeats of
+    // both sides fall on one grid. Late sound only, no diffusion, darkening repeats; heard decay
+    // about 2.7 s
     {"6 Vocal Delay 1",
-     {0.6f,      0.5f,      0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
+     {0.95925f,  0.17645f,  0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
       0.473462f, 0.141643f, 0.333333f, 0.540647f, 0.333333f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.458333f, 0.35f,     1.0f,      1.0f}},
-    // 47: slower echoes about 375 ms apart after 150 ms pre-delay, longer feedback; heard decay
-    // about 3 s
+      0.416667f, 0.643757f, 0.458333f, 1.0f,      1.0f,      1.0f}},
+    // 47: slow centred echoes every 372 ms, the first 372 ms after the source; late sound only, no
+    // diffusion, longer feedback; heard decay about 3.2 s
     {"  Vocal Delay 2",
-     {0.75f,     0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
+     {0.5325f,   0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
       0.519869f, 0.141643f, 0.333333f, 0.50692f, 0.416667f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.4375f,   0.4f,     1.0f,      1.0f}},
-    // 48: quick slap echoes about 180 ms apart, lightly smeared; heard decay about 1.5 s
+      0.416667f, 0.643757f, 0.4375f,   1.0f,     1.0f,      1.0f}},
+    // 48: quick centred slap echoes every 180 ms, the first 180 ms after the source; late sound
+    // only, no diffusion, so each repeat stays clean, with a faint tape-like wobble; heard decay
+    // about 1.6 s
     {"  Vocal Delay 3",
-     {0.45f,     0.5f,      0.400698f, 0.15f,     0.5f,      0.393023f, 0.2f, 0.5f,
-      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,      0.1f, 0.168334f,
-      0.4375f,   0.643757f, 0.479167f, 0.4f,      1.0f,      1.0f}},
+     {0.2f,      0.5f,      0.400698f, 0.0f,      0.5f,      0.39458f, 0.0f, 0.5f,
+      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,     0.1f, 0.168334f,
+      0.4375f,   0.643757f, 0.479167f, 1.0f,      1.0f,      1.0f}},
     // 49: smooth plate-like vocal reverb: dense, 45 ms pre-delay, lows trimmed; heard decay
     // about 1.6 s
     {"5 Vocal Reverb 1",
@@ -335,19 +345,18 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,      0.643757f, 0.4375f,   0.75f,    1.0f,      0.45f}},
     // 68: Chamber Music as an insert, mix 0.3: a room around the source, source still leading
     {"  Chamber Music",
-     {0.09f,     0.5f,      0.598818f, 0.75f,     0.55f,     0.385006f, 0.65f, 0.575f,
-      0.408693f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.147465f,
-      0.479167f, 0.683865f, 0.5f,      0.45f,     1.0f,      0.3f}},
+     {0.09f,     0.5f,      0.598818f, 0.75f,     0.65f,     0.385006f, 0.65f, 0.575f,
+      0.408693f, 0.141643f, 0.333333f, 0.683865f, 0.333333f, 0.25f,     0.15f, 0.147465f,
+      0.479167f, 0.683865f, 0.5f,      0.35f,     1.0f,      0.3f}},
     // 69: Chapel 1 as an insert, mix 0.34: a room around the source, source still leading
-    {"  Chapel 1",
-     {0.1f,     0.5f,      0.617819f, 0.75f,     0.55f,     0.440939f, 0.65f, 0.575f,
-      0.45015f, 0.141643f, 0.333333f, 0.643757f, 0.333333f, 0.25f,     0.15f, 0.141643f,
-      0.5f,     0.683865f, 0.5f,      0.55f,     1.0f,      0.34f}},
+    {"  Chapel 1", {0.1f,     0.5f,      0.617819f, 0.6f,      0.55f, 0.440939f, 0.65f, 0.575f,
+                    0.45015f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,     0.15f, 0.141643f,
+                    0.5f,     0.683865f, 0.53125f,  0.55f,     1.0f,  0.34f}},
     // 70: Chapel 2 Big as an insert, mix 0.37: a room around the source, source still leading
     {"  Chapel 2 Big",
-     {0.15f,     0.5f,      0.702578f, 0.75f,     0.55f,     0.53306f, 0.68f, 0.575f,
-      0.482119f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,    0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.6f,      1.0f,      0.37f}},
+     {0.15f,     0.5f,      0.702578f, 0.6f,      0.55f, 0.53306f, 0.68f, 0.575f,
+      0.482119f, 0.141643f, 0.333333f, 0.719232f, 0.25f, 0.25f,    0.15f, 0.141643f,
+      0.5f,      0.683865f, 0.541667f, 0.6f,      1.0f,  0.37f}},
     // 71: Chapel 3 Dark as an insert, mix 0.36: a room around the source, source still leading
     {"  Chapel 3 Dark",
      {0.125f,    0.5f,      0.665132f, 0.78f,     0.55f,     0.492819f, 0.68f, 0.575f,
@@ -360,9 +369,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,      0.683865f, 0.5f,      0.65f,     1.0f,      0.4f}},
     // 73: Church as an insert, mix 0.39: a room around the source, source still leading
     {"  Church",
-     {0.175f,    0.5f,      0.742819f, 0.75f,     0.55f,     0.580373f, 0.7f,  0.575f,
+     {0.175f,    0.5f,      0.742819f, 0.5f,      0.55f,     0.580373f, 0.7f,  0.575f,
       0.488399f, 0.141643f, 0.333333f, 0.570387f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.520833f, 0.683865f, 0.5f,      0.65f,     1.0f,      0.39f}},
+      0.520833f, 0.683865f, 0.5f,      0.55f,     1.0f,      0.39f}},
     // 74: Drums 1 as an insert, mix 0.166667: kept dry so the source stays in front
     {"  Drums 1", {0.01f,     0.5f,      0.400698f, 0.75f,     0.55f, 0.202578f, 0.72f, 0.575f,
                    0.276781f, 0.168334f, 0.5f,      0.719232f, 0.25f, 0.1f,      0.05f, 0.168334f,
@@ -452,9 +461,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,     0.683865f, 0.5f,      0.6f,      1.0f,      0.35f}},
     // 92: Hall 2 Big as an insert, mix 0.38: a room around the source, source still leading
     {"  Hall 2 Big",
-     {0.19f,     0.5f,      0.742819f, 0.78f,     0.55f, 0.593738f, 0.7f,  0.575f,
-      0.485744f, 0.141643f, 0.333333f, 0.540647f, 0.5f,  0.25f,     0.15f, 0.147465f,
-      0.520833f, 0.683865f, 0.479167f, 0.62f,     1.0f,  0.38f}},
+     {0.19f,     0.5f,      0.742819f, 0.78f,    0.65f,     0.593738f, 0.7f,  0.575f,
+      0.485744f, 0.141643f, 0.333333f, 0.50692f, 0.583333f, 0.25f,     0.15f, 0.147465f,
+      0.541667f, 0.683865f, 0.479167f, 0.62f,    1.0f,      0.38f}},
     // 93: Hall 3 Big as an insert, mix 0.41: a room around the source, source still leading
     {"  Hall 3 Big",
      {0.2f,      0.6f,      0.760006f, 0.78f,     0.55f, 0.617819f, 0.7f,  0.575f,
@@ -472,14 +481,14 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,      0.683865f, 0.46875f,  0.55f,    1.0f,      0.31f}},
     // 96: Hall 6 Small as an insert, mix 0.29: kept dry so the source stays in front
     {"  Hall 6 Small",
-     {0.075f,    0.5f,      0.577578f, 0.75f,     0.55f,     0.400698f, 0.66f, 0.575f,
-      0.389567f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.683865f, 0.5f,      0.5f,      1.0f,      0.29f}},
+     {0.075f,    0.56f,     0.577578f, 0.75f,     0.55f,     0.400698f, 0.66f, 0.575f,
+      0.389567f, 0.141643f, 0.333333f, 0.597092f, 0.416667f, 0.25f,     0.3f,  0.141643f,
+      0.5f,      0.683865f, 0.5f,      0.55f,     1.0f,      0.29f}},
     // 97: Hall 7 Orchestra as an insert, mix 0.44: a room around the source, source still leading
     {"  Hall 7 Orchestra",
-     {0.14f,     0.5f,      0.690939f, 0.78f,     0.55f,     0.550247f, 0.7f,  0.575f,
-      0.384214f, 0.141643f, 0.333333f, 0.621399f, 0.416667f, 0.25f,     0.15f, 0.168334f,
-      0.541667f, 0.683865f, 0.5f,      0.6f,      1.0f,      0.44f}},
+     {0.14f,     0.53f,     0.690939f, 0.78f,    0.55f, 0.550247f, 0.7f,  0.575f,
+      0.384214f, 0.141643f, 0.333333f, 0.50692f, 0.5f,  0.25f,     0.15f, 0.168334f,
+      0.583333f, 0.683865f, 0.479167f, 0.6f,     1.0f,  0.44f}},
     // 98: Harp Reverb as an insert, mix 0.46: a room around the source, source still leading
     {"  Harp Reverb",
      {0.1f,     0.5f,      0.650698f, 0.75f,     0.55f,     0.514059f, 0.72f, 0.575f,
@@ -503,9 +512,9 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.458333f, 0.683865f, 0.53125f,  0.5f,      1.0f,  0.21f}},
     // 102: Piano 1 Bright Room as an insert, mix 0.27: kept dry so the source stays in front
     {"  Piano 1 Bright Room",
-     {0.04f,     0.5f,      0.525698f, 0.72f,    0.55f,     0.303497f, 0.66f, 0.575f,
-      0.352609f, 0.141643f, 0.333333f, 0.75099f, 0.166667f, 0.25f,     0.15f, 0.141643f,
-      0.5f,      0.643757f, 0.552083f, 0.5f,     1.0f,      0.27f}},
+     {0.04f,     0.5f,      0.525698f, 0.72f, 0.55f,     0.303497f, 0.66f, 0.575f,
+      0.352609f, 0.141643f, 0.333333f, 0.77f, 0.166667f, 0.25f,     0.15f, 0.141643f,
+      0.5f,      0.643757f, 0.583333f, 0.5f,  1.0f,      0.27f}},
     // 103: Piano 2 Warm Room as an insert, mix 0.285: kept dry so the source stays in front
     {"  Piano 2 Warm Room",
      {0.05f,     0.5f,      0.553497f, 0.72f,     0.55f,     0.327578f, 0.66f, 0.575f,
@@ -542,19 +551,19 @@ const ProgramRecord FactoryBank[kNumPrograms] = {
       0.5f,     0.683865f, 0.5625f,   0.82f,     1.0f,      0.86f}},
     // 110: Vocal Delay 1 as an insert, mix 0.23: kept dry so the source stays in front
     {"  Vocal Delay 1",
-     {0.6f,      0.5f,      0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
+     {0.95925f,  0.17645f,  0.327578f, 0.0f,      0.5f,      0.452578f, 0.0f, 0.5f,
       0.473462f, 0.141643f, 0.333333f, 0.540647f, 0.333333f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.458333f, 0.35f,     1.0f,      0.23f}},
+      0.416667f, 0.643757f, 0.458333f, 1.0f,      1.0f,      0.23f}},
     // 111: Vocal Delay 2 as an insert, mix 0.255: kept dry so the source stays in front
     {"  Vocal Delay 2",
-     {0.75f,     0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
+     {0.5325f,   0.5f,      0.327578f, 0.0f,     0.5f,      0.525698f, 0.0f, 0.5f,
       0.519869f, 0.141643f, 0.333333f, 0.50692f, 0.416667f, 0.0f,      0.0f, 0.168334f,
-      0.416667f, 0.643757f, 0.4375f,   0.4f,     1.0f,      0.255f}},
+      0.416667f, 0.643757f, 0.4375f,   1.0f,     1.0f,      0.255f}},
     // 112: Vocal Delay 3 as an insert, mix 0.265: kept dry so the source stays in front
     {"  Vocal Delay 3",
-     {0.45f,     0.5f,      0.400698f, 0.15f,     0.5f,      0.393023f, 0.2f, 0.5f,
-      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,      0.1f, 0.168334f,
-      0.4375f,   0.643757f, 0.479167f, 0.4f,      1.0f,      0.265f}},
+     {0.2f,      0.5f,      0.400698f, 0.0f,      0.5f,      0.39458f, 0.0f, 0.5f,
+      0.440666f, 0.141643f, 0.333333f, 0.570387f, 0.333333f, 0.1f,     0.1f, 0.168334f,
+      0.4375f,   0.643757f, 0.479167f, 1.0f,      1.0f,      0.265f}},
     // 113: Vocal Reverb 1 as an insert, mix 0.215: kept dry so the source stays in front
     {"  Vocal Reverb 1",
      {0.225f,    0.5f,      0.525698f, 0.78f,     0.55f, 0.367819f, 0.72f, 0.575f,

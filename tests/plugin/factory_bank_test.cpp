@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,10 +167,11 @@ struct Response {
 };
 
 // Applies a program the way the effect does (reset, then the 22 values), lets the 100 ms glide
-// of the delays settle, then sends one unit impulse into both inputs and renders until the
-// tail has fallen 55 dB (0.5 s windows, so that gaps between echoes do not count), enough
-// for T30, or for 12 s, after which the endless tails are measured by their envelope.
-Response renderImpulse(const float (&values)[22]) {
+// of the delays settle, then sends one unit impulse into both inputs, `later` frames into the
+// fourth block, and renders from there until the tail has fallen 55 dB (0.5 s windows, so that
+// gaps between echoes do not count), enough for T30, or for maxSeconds, after which the endless
+// tails are measured by their envelope.
+Response renderImpulse(const float (&values)[22], int later = 0, double maxSeconds = 12.0) {
     auto engine = std::make_unique<ReverbEngine>();
     engine->clear(float(kRate));
     engine->init();
@@ -189,10 +191,13 @@ Response renderImpulse(const float (&values)[22]) {
         engine->process();
 
     Response r;
-    inL[0] = inR[0] = 1.0f;
-    while (r.left.size() < size_t(12 * kRate)) {
+    inL[later] = inR[later] = 1.0f;
+    engine->process();
+    inL[later] = inR[later] = 0.0f;
+    r.left.assign(outL.begin() + later, outL.end());
+    r.right.assign(outR.begin() + later, outR.end());
+    while (r.left.size() < size_t(maxSeconds * kRate)) {
         engine->process();
-        inL[0] = inR[0] = 0.0f;
         r.left.insert(r.left.end(), outL.begin(), outL.end());
         r.right.insert(r.right.end(), outR.begin(), outR.end());
         if (r.left.size() >= size_t(2 * kRate) &&
@@ -218,7 +223,8 @@ struct Expected {
 
 // From each sound's design intent: rooms, drums and percussion short; chambers, auditoriums and
 // halls medium to long; churches, chapels and cathedrals long; the endless washes beyond 20 s;
-// vocal delays with their echoes after a long pre-delay; lopsided FX arriving first on one side.
+// vocal delays with their first repeat one repeat after the source; lopsided FX arriving first on
+// one side.
 const Expected kExpected[] = {
     {0, {0.8, 1.6}, {38, 52}, {28, 42}},       // Auditorium 1
     {1, {1.2, 2.2}, {22, 32}, {18, 28}},       // Auditorium 2
@@ -266,34 +272,13 @@ const Expected kExpected[] = {
     {43, {3.0, 5.5}, {25, 35}, {25, 35}},      // Syntpad 1
     {44, {4.5, 8.0}, {30, 40}, {30, 40}},      // Syntpad 2
     {45, {3.8, 6.5}, {25, 35}, {25, 35}},      // Syntpad 3
-    {46, {1.3, 3.0}, {110, 145}, {110, 145}},  // Vocal Delay 1
-    {47, {2.0, 4.5}, {140, 175}, {140, 175}},  // Vocal Delay 2
-    {48, {1.0, 2.2}, {80, 100}, {80, 100}},    // Vocal Delay 3
+    {46, {1.8, 3.6}, {235, 262}, {484, 510}},  // Vocal Delay 1: left, then right a repeat later
+    {47, {2.0, 4.5}, {360, 385}, {360, 385}},  // Vocal Delay 2
+    {48, {1.0, 2.2}, {170, 190}, {170, 190}},  // Vocal Delay 3
     {49, {1.1, 2.2}, {38, 52}, {38, 52}},      // Vocal Reverb 1
     {50, {4.5, 8.0}, {70, 90}, {70, 90}},      // Zodiac 1
     {51, {6.5, 12.0}, {35, 50}, {70, 85}},     // Zodiac 2
 };
-
-// Share of the energy between 0.1 s and 0.6 s after the first arrival that sits in the loudest
-// 0.1 % of those samples: near 1 for a few discrete echoes, small for a diffuse tail.
-double echoShare(const std::vector<float>& x) {
-    size_t first = 0;
-    while (first < x.size() && x[first] == 0.0f)
-        ++first;
-    const size_t from = first + size_t(0.1 * kRate), to = first + size_t(0.6 * kRate);
-    std::vector<double> e;
-    double total = 0.0;
-    for (size_t i = from; i < std::min(to, x.size()); ++i) {
-        e.push_back(double(x[i]) * double(x[i]));
-        total += e.back();
-    }
-    const size_t top = std::max<size_t>(1, e.size() / 1000);
-    std::partial_sort(e.begin(), e.begin() + long(top), e.end(), std::greater<double>());
-    double share = 0.0;
-    for (size_t i = 0; i < top; ++i)
-        share += e[i];
-    return total > 0.0 ? share / total : 0.0;
-}
 
 // Energy of the sample-to-sample difference relative to the signal's: grows with the share of
 // high frequencies.
@@ -329,11 +314,130 @@ Measured measure(const std::vector<float>& x) {
     return m;
 }
 
+using Stereo = std::array<Measured, 2>;
+
+Stereo measure(const Response& r) {
+    return {measure(r.left), measure(r.right)};
+}
+
+// Each program's measurements, taken once per test process.
+const Stereo& measured(int program) {
+    static std::unique_ptr<Stereo> cache[64];
+    if (!cache[program]) cache[program] = std::make_unique<Stereo>(measure(response(program)));
+    return *cache[program];
+}
+
+// ---- What a listener tells two sounds apart by ----
+
+struct Character {
+    double rt60[2] = {};       // seconds, left and right
+    double arrivalMs[2] = {};  // first arrival, left and right
+    double centroidHz = 0.0;   // spectral centroid of the first 1.5 s, both channels
+    double density = 0.0;      // normalized echo density over 250 ms from the first arrival
+    double earlyWidth = 0.0;   // 1 - correlation of left and right over the next 80 ms
+    double lateWidth = 0.0;    // the same from there to the end
+    double movementDb = -60.0; // how far the late sound moves in 1 ms, -60 dB where it stands
+};
+
+// `later` is the same program's response to an impulse sent 1 ms after the one of `r`, at least
+// 0.6 s after the first arrival long: over the first 0.5 s of the late sound the two differ by
+// how far the modulated delays moved in that millisecond.
+Character characterOf(const Response& r, const Stereo& m, const Response& later) {
+    Character c;
+    const std::vector<float>* channel[2] = {&r.left, &r.right};
+    for (int ch = 0; ch < 2; ++ch) {
+        c.rt60[ch] = m[ch].decay.rt60;
+        c.arrivalMs[ch] = m[ch].arrivalMs;
+        const size_t head = std::min<size_t>(channel[ch]->size(), 65536);
+        c.centroidHz += 0.5 * an::spectralCentroid(channel[ch]->data(), head, kRate);
+    }
+    const size_t n = r.left.size();
+    const size_t first = size_t(std::min(c.arrivalMs[0], c.arrivalMs[1]) * kRate / 1000.0);
+    const size_t late = first + size_t(0.08 * kRate), end = first + size_t(0.58 * kRate);
+    c.density =
+        0.5 * (an::echoDensity(r.left.data(), n, kRate, first, first + size_t(0.25 * kRate)) +
+               an::echoDensity(r.right.data(), n, kRate, first, first + size_t(0.25 * kRate)));
+    c.earlyWidth =
+        1.0 - an::correlation(r.left.data() + first, r.right.data() + first, late - first);
+    c.lateWidth = 1.0 - an::correlation(r.left.data() + late, r.right.data() + late, n - late);
+    const double moved =
+        0.5 *
+        (an::relativeDifference(r.left.data() + late, later.left.data() + late, end - late) +
+         an::relativeDifference(r.right.data() + late, later.right.data() + late, end - late));
+    c.movementDb = std::max(-60.0, 10.0 * std::log10(moved + 1e-30));
+    return c;
+}
+
+Character characterOf(const float (&values)[22], const Response& r, const Stereo& m) {
+    const double first = std::min(m[0].arrivalMs, m[1].arrivalMs) / 1000.0;
+    return characterOf(r, m, renderImpulse(values, int(0.001 * kRate), first + 0.6));
+}
+
+// How far apart two sounds are, each measure counted in steps of a clear difference (about two
+// just-noticeable ones where listening tests give them): 10 % of decay; 10 % of first arrival
+// counted from 10 ms before the impulse (a few ms between two short gaps fuse); a tenth of an
+// octave of spectral centroid; 0.1 of echo density; 0.075 of either width (the just-noticeable
+// step of interaural correlation); 3 dB of movement. Left and right count as one measure (their
+// root mean square); the distance is the Euclidean length over the seven.
+constexpr int kMeasures = 7;
+const char* const kMeasureNames[kMeasures] = {"decay",       "arrival",    "brightness", "density",
+                                              "early width", "late width", "movement"};
+using Apart = std::array<double, kMeasures>;
+
+Apart apart(const Character& a, const Character& b) {
+    const auto pair = [](const double(&x)[2], const double(&y)[2], double offset, double step) {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            sum += std::pow(std::log((x[ch] + offset) / (y[ch] + offset)) / step, 2.0);
+        return std::sqrt(sum / 2.0);
+    };
+    return {pair(a.rt60, b.rt60, 0.0, 0.1),
+            pair(a.arrivalMs, b.arrivalMs, 10.0, 0.1),
+            std::fabs(std::log2(a.centroidHz / b.centroidHz)) / 0.1,
+            std::fabs(a.density - b.density) / 0.1,
+            std::fabs(a.earlyWidth - b.earlyWidth) / 0.075,
+            std::fabs(a.lateWidth - b.lateWidth) / 0.075,
+            std::fabs(a.movementDb - b.movementDb) / 3.0};
+}
+
+double distance(const Apart& d) {
+    double sum = 0.0;
+    for (double v : d)
+        sum += v * v;
+    return std::sqrt(sum);
+}
+
+std::string describe(const Apart& d) {
+    std::string text;
+    for (int i = 0; i < kMeasures; ++i) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s%s %.1f", i ? ", " : "", kMeasureNames[i], d[i]);
+        text += buf;
+    }
+    return text;
+}
+
+// Two factory sounds closer than this are one sound under two names.
+constexpr double kDistinct = 3.0;
+
+const Character& character(int program) {
+    static std::unique_ptr<Character> cache[52];
+    if (!cache[program])
+        cache[program] = std::make_unique<Character>(
+            characterOf(FactoryBank[program].values, response(program), measured(program)));
+    return *cache[program];
+}
+
+// The echoes of a response within 40 dB of its loudest over its first 3 s.
+std::vector<an::Echo> repeats(const std::vector<float>& x) {
+    return an::discreteEchoes(x.data(), std::min(x.size(), size_t(3 * kRate)), kRate, 40.0);
+}
+
 TEST(FactorySounds, DecayAndPreDelayMatchEachDesign) {
     std::printf("program                   RT60 L   RT60 R   pre L    pre R\n");
     for (const Expected& e : kExpected) {
-        const Response& r = response(e.program);
-        const Measured left = measure(r.left), right = measure(r.right);
+        const Measured& left = measured(e.program)[0];
+        const Measured& right = measured(e.program)[1];
         std::printf("%3d %-22s %6.2f s %6.2f s %6.1f ms %6.1f ms  %s\n", e.program,
                     nameOf(e.program).c_str() + 2, left.decay.rt60, right.decay.rt60,
                     left.arrivalMs, right.arrivalMs, left.decay.method);
@@ -369,14 +473,111 @@ TEST(FactorySounds, CharacterFollowsTheName) {
     for (const Pair& p : pairs)
         EXPECT_GT(brightness(response(p.brighter).left), brightness(response(p.darker).left))
             << nameOf(p.brighter) << " should be brighter than " << nameOf(p.darker);
+}
 
-    // Vocal delays repeat as discrete echoes; the reverbs around them are diffuse.
-    for (int n : {46, 47, 48, 49, 30, 40})
-        std::printf("echo share %-22s %.3f\n", nameOf(n).c_str() + 2, echoShare(response(n).left));
-    for (int echo : {46, 47, 48})
-        for (int diffuse : {49, 30, 40})
-            EXPECT_GT(echoShare(response(echo).left), 3.0 * echoShare(response(diffuse).left))
-                << nameOf(echo) << " against " << nameOf(diffuse);
+TEST(FactorySounds, EverySoundIsDistinctFromEveryOther) {
+    // The measure sees a near copy as the same sound: Hall 4 Medium with 4 % more decay and 1 ms
+    // more pre-delay.
+    float copy[22];
+    std::copy(std::begin(FactoryBank[30].values), std::end(FactoryBank[30].values), copy);
+    copy[0] += 0.005f;
+    copy[8] += 0.00426f;
+    const Response copied = renderImpulse(copy);
+    const Apart nearCopy = apart(character(30), characterOf(copy, copied, measure(copied)));
+    std::printf("near copy of Hall 4 Medium: %.2f (%s)\n", distance(nearCopy),
+                describe(nearCopy).c_str());
+    EXPECT_LT(distance(nearCopy), 1.0) << describe(nearCopy);
+
+    std::printf("program                 RT60 L/R (s)  first L/R (ms) centroid density width "
+                "early/late movement\n");
+    for (int n = 0; n < 52; ++n) {
+        const Character& c = character(n);
+        std::printf("%2d %-22s %5.2f %5.2f %6.1f %6.1f %6.0f Hz %5.2f %5.2f %5.2f %6.1f dB\n", n,
+                    nameOf(n).c_str() + 2, c.rt60[0], c.rt60[1], c.arrivalMs[0], c.arrivalMs[1],
+                    c.centroidHz, c.density, c.earlyWidth, c.lateWidth, c.movementDb);
+    }
+    struct Pair {
+        double distance;
+        int a, b;
+    };
+    std::vector<Pair> pairs;
+    for (int a = 0; a < 52; ++a)
+        for (int b = a + 1; b < 52; ++b) {
+            const Apart d = apart(character(a), character(b));
+            pairs.push_back({distance(d), a, b});
+            EXPECT_GE(distance(d), kDistinct)
+                << nameOf(a).substr(2) << " and " << nameOf(b).substr(2)
+                << " sound alike: " << describe(d);
+        }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.distance < y.distance; });
+    for (size_t i = 0; i < 5; ++i)
+        std::printf("closest: %5.2f %s / %s (%s)\n", pairs[i].distance,
+                    nameOf(pairs[i].a).c_str() + 2, nameOf(pairs[i].b).c_str() + 2,
+                    describe(apart(character(pairs[i].a), character(pairs[i].b))).c_str());
+}
+
+TEST(FactorySounds, VocalDelaysRepeatAsDiscreteEchoesEachWithItsOwnTiming) {
+    // A clear repeat stands 12 dB above everything between it and the next one: its 3 ms carry
+    // sixteen times the energy of the few hundred ms after it. Each delay gives at least three
+    // per side, on one steady grid over both sides, with its own spacing.
+    constexpr double kClearDb = 12.0;
+    const int delays[3] = {46, 47, 48};
+    double spacing[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(nameOf(delays[i]));
+        const Response& r = response(delays[i]);
+        std::vector<double> times[2];
+        for (const std::vector<float>* x : {&r.left, &r.right}) {
+            std::vector<double>& t = times[x == &r.left ? 0 : 1];
+            std::printf("%-22s %s:", nameOf(delays[i]).c_str() + 2, x == &r.left ? "L" : "R");
+            for (const an::Echo& e : repeats(*x)) {
+                std::printf(" %.0f ms %.0f dB (%.0f dB clear)", 1000.0 * e.time, e.levelDb,
+                            e.clarityDb);
+                EXPECT_GE(e.clarityDb, kClearDb) << "smeared echo at " << e.time << " s";
+                t.push_back(e.time);
+            }
+            std::printf("\n");
+            EXPECT_GE(t.size(), 3u);
+        }
+        std::vector<double> grid = times[0];
+        for (double t : times[1])
+            if (std::none_of(grid.begin(), grid.end(),
+                             [t](double g) { return std::fabs(g - t) < 0.002; }))
+                grid.push_back(t);
+        std::sort(grid.begin(), grid.end());
+        ASSERT_GE(grid.size(), 3u);
+        spacing[i] = grid[1] - grid[0];
+        for (size_t k = 1; k < grid.size(); ++k)
+            EXPECT_NEAR(grid[k] - grid[k - 1], spacing[i], 0.003) << "repeat " << k;
+        // Vocal Delay 1 throws its repeats from side to side; the others keep them centred.
+        const bool shared = std::any_of(times[0].begin(), times[0].end(), [&](double t) {
+            return std::any_of(times[1].begin(), times[1].end(),
+                               [t](double u) { return std::fabs(t - u) < 0.002; });
+        });
+        EXPECT_EQ(shared, delays[i] != 46);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::fabs(std::log(spacing[i] / spacing[j])), std::log(1.2))
+                << nameOf(delays[i]) << " and " << nameOf(delays[j]) << " repeat alike";
+
+    // The reverbs around them and the slapback have no run of clear repeats: at most one clean
+    // reflection.
+    for (int n : {49, 30, 40, 26})
+        for (const std::vector<float>* x : {&response(n).left, &response(n).right}) {
+            const std::vector<an::Echo> echoes = repeats(*x);
+            double clearest = -99.0;
+            for (const an::Echo& e : echoes)
+                clearest = std::max(clearest, e.clarityDb);
+            const long clear = std::count_if(echoes.begin(), echoes.end(), [&](const an::Echo& e) {
+                return e.clarityDb >= kClearDb;
+            });
+            std::printf("%-22s %s: %zu echoes, %ld clear, the clearest %.0f dB\n",
+                        nameOf(n).c_str() + 2, x == &response(n).left ? "L" : "R", echoes.size(),
+                        clear, clearest);
+            EXPECT_LE(clear, 1) << nameOf(n);
+        }
 }
 
 } // namespace

@@ -216,3 +216,81 @@ TEST(Analysis, TailCorrelation) {
     const std::vector<float> silence(a.size(), 0.0f);
     EXPECT_EQ(an::correlation(a.data(), silence.data(), a.size()), 0.0);
 }
+
+TEST(Analysis, EchoDensityTellsDiffuseFromSparse) {
+    const double rate = 44100.0;
+    const std::vector<float> noise = decayingNoise(rate, 100.0, 0.5, 21); // nearly steady
+    std::vector<float> sparse(noise.size(), 0.0f);
+    for (size_t i = 0; i < sparse.size(); i += size_t(0.03 * rate)) // an echo every 30 ms
+        sparse[i] = 0.5f;
+    // Faint noise between loud echoes: the windows holding an echo carry the weight.
+    std::vector<float> echoesOverHiss = sparse;
+    for (size_t i = 0; i < noise.size(); ++i)
+        echoesOverHiss[i] += 0.001f * noise[i];
+    const size_t n = noise.size();
+    EXPECT_NEAR(an::echoDensity(noise.data(), n, rate, 0, n), 1.0, 0.1);
+    EXPECT_LT(an::echoDensity(sparse.data(), n, rate, 0, n), 0.05);
+    EXPECT_LT(an::echoDensity(echoesOverHiss.data(), n, rate, 0, n), 0.1);
+    const std::vector<float> silence(n, 0.0f);
+    EXPECT_EQ(an::echoDensity(silence.data(), n, rate, 0, n), 0.0);
+    EXPECT_EQ(an::echoDensity(noise.data(), n, rate, 0, 100), 0.0); // no window fits
+}
+
+TEST(Analysis, SpectralCentroid) {
+    const double rate = 44100.0;
+    std::vector<float> sine(32768);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = float(std::sin(2.0 * M_PI * 1000.0 * double(i) / rate));
+    EXPECT_NEAR(an::spectralCentroid(sine.data(), sine.size(), rate), 1000.0, 10.0);
+    // White noise spreads evenly up to Nyquist: the centre lies at a quarter of the rate.
+    const std::vector<float> noise = decayingNoise(rate, 100.0, 1.0, 5);
+    EXPECT_NEAR(an::spectralCentroid(noise.data(), noise.size(), rate), rate / 4.0, 0.03 * rate);
+    const std::vector<float> silence(1000, 0.0f);
+    EXPECT_EQ(an::spectralCentroid(silence.data(), silence.size(), rate), 0.0);
+}
+
+TEST(Analysis, DiscreteEchoesAndWhatSmearsThem) {
+    const double rate = 44100.0;
+    const size_t period = size_t(0.25 * rate);
+    // Clean repeats every 250 ms, each 6 dB under the one before.
+    std::vector<float> clean(size_t(1.2 * rate), 0.0f);
+    float level = 1.0f;
+    for (size_t i = size_t(0.1 * rate); i < clean.size(); i += period, level *= 0.5f)
+        clean[i] = level;
+    const std::vector<an::Echo> echoes = an::discreteEchoes(clean.data(), clean.size(), rate, 20.0);
+    ASSERT_EQ(echoes.size(), 4u); // the fifth lies 24 dB down
+    for (size_t k = 0; k < echoes.size(); ++k) {
+        EXPECT_NEAR(echoes[k].time, 0.1 + 0.25 * double(k), 0.001) << k;
+        EXPECT_NEAR(echoes[k].levelDb, -6.02 * double(k), 0.01) << k;
+        EXPECT_EQ(echoes[k].clarityDb, 99.0) << k;
+    }
+
+    // The same repeats each followed by a diffuse 0.3 s tail: they still stand out, but barely
+    // above what follows them; a diffuse tail alone has no clear echo at all.
+    const std::vector<float> tail = decayingNoise(rate, 0.3, 0.3, 3);
+    std::vector<float> smeared = clean;
+    for (size_t i = 0; i < clean.size(); ++i)
+        if (clean[i] != 0.0f)
+            for (size_t k = 1; k < tail.size() && i + k < smeared.size(); ++k)
+                smeared[i + k] += clean[i] * tail[k];
+    for (const an::Echo& e : an::discreteEchoes(smeared.data(), smeared.size(), rate, 20.0))
+        EXPECT_LT(e.clarityDb, 10.0) << e.time;
+    const std::vector<float> diffuse = decayingNoise(rate, 1.0, 1.0, 4);
+    for (const an::Echo& e : an::discreteEchoes(diffuse.data(), diffuse.size(), rate, 20.0))
+        EXPECT_LT(e.clarityDb, 3.0) << e.time;
+    const std::vector<float> silence(1000, 0.0f);
+    EXPECT_TRUE(an::discreteEchoes(silence.data(), silence.size(), rate).empty());
+}
+
+TEST(Analysis, RelativeDifference) {
+    const std::vector<float> a = decayingNoise(44100.0, 1.0, 1.0, 9);
+    const std::vector<float> b = decayingNoise(44100.0, 1.0, 1.0, 10);
+    std::vector<float> minus(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        minus[i] = -a[i];
+    EXPECT_EQ(an::relativeDifference(a.data(), a.data(), a.size()), 0.0);
+    EXPECT_NEAR(an::relativeDifference(a.data(), b.data(), a.size()), 1.0, 0.05);
+    EXPECT_NEAR(an::relativeDifference(a.data(), minus.data(), a.size()), 2.0, 1e-9);
+    const std::vector<float> silence(a.size(), 0.0f);
+    EXPECT_EQ(an::relativeDifference(silence.data(), silence.data(), a.size()), 0.0);
+}

@@ -293,6 +293,134 @@ double correlation(const float* a, const float* b, size_t n) {
     return sab / std::sqrt(saa * sbb);
 }
 
+double echoDensity(const float* x, size_t n, double sampleRate, size_t from, size_t to,
+                   double windowSec) {
+    const size_t window = std::max<size_t>(2, size_t(windowSec * sampleRate));
+    const size_t hop = std::max<size_t>(1, window / 4);
+    to = std::min(to, n);
+    const double gaussianShare = std::erfc(1.0 / std::sqrt(2.0));
+    double weighted = 0.0, total = 0.0;
+    for (size_t start = from; start + window <= to; start += hop) {
+        double energy = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            energy += double(x[i]) * double(x[i]);
+        const double rms = std::sqrt(energy / double(window));
+        size_t above = 0;
+        for (size_t i = start; i < start + window; ++i)
+            above += std::fabs(double(x[i])) > rms ? 1 : 0;
+        weighted += energy * double(above) / double(window) / gaussianShare;
+        total += energy;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+namespace {
+
+// In-place radix-2 FFT of re + i im; the size is a power of two. Plain doubles rather than
+// std::complex, whose checked multiplication is slow in unoptimized builds.
+void fft(std::vector<double>& re, std::vector<double>& im) {
+    const size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const size_t half = len / 2;
+        const double angle = -2.0 * M_PI / double(len);
+        for (size_t k = 0; k < half; ++k) {
+            const double wr = std::cos(angle * double(k)), wi = std::sin(angle * double(k));
+            for (size_t i = k; i < n; i += len) {
+                const size_t j = i + half;
+                const double vr = re[j] * wr - im[j] * wi, vi = re[j] * wi + im[j] * wr;
+                re[j] = re[i] - vr;
+                im[j] = im[i] - vi;
+                re[i] += vr;
+                im[i] += vi;
+            }
+        }
+    }
+}
+
+} // namespace
+
+double spectralCentroid(const float* x, size_t n, double sampleRate) {
+    size_t size = 1;
+    while (size < n)
+        size <<= 1;
+    std::vector<double> re(size, 0.0), im(size, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        re[i] = x[i];
+    fft(re, im);
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 0; k <= size / 2; ++k) {
+        const double e = re[k] * re[k] + im[k] * im[k];
+        weighted += e * double(k) * sampleRate / double(size);
+        total += e;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+std::vector<Echo> discreteEchoes(const float* x, size_t n, double sampleRate, double rangeDb,
+                                 double minSpacingSec) {
+    const size_t frame = std::max<size_t>(1, size_t(0.001 * sampleRate));
+    std::vector<double> e(n / frame, 0.0);
+    for (size_t f = 0; f < e.size(); ++f)
+        for (size_t i = f * frame; i < (f + 1) * frame; ++i)
+            e[f] += double(x[i]) * double(x[i]);
+    std::vector<Echo> echoes;
+    if (e.empty()) return echoes;
+    const double loudest = *std::max_element(e.begin(), e.end());
+    if (loudest <= 0.0) return echoes;
+    // Quieter echoes than those reported still end the span of the one before them.
+    const double threshold = loudest * std::pow(10.0, -(rangeDb + 40.0) / 10.0);
+    const size_t reach = std::max<size_t>(1, size_t(minSpacingSec * sampleRate) / frame);
+    std::vector<size_t> at;
+    for (size_t f = 0; f < e.size(); ++f) {
+        if (e[f] < threshold) continue;
+        bool peak = true; // the first of equal frames wins
+        for (size_t g = f > reach ? f - reach : 0; peak && g <= std::min(e.size() - 1, f + reach);
+             ++g)
+            peak = g < f ? e[g] < e[f] : g == f || e[g] <= e[f];
+        if (peak) at.push_back(f);
+    }
+    const auto core = [&](size_t f) {
+        return e[f] + (f > 0 ? e[f - 1] : 0.0) + (f + 1 < e.size() ? e[f + 1] : 0.0);
+    };
+    double loudestCore = 0.0;
+    for (size_t f : at)
+        loudestCore = std::max(loudestCore, core(f));
+    for (size_t k = 0; k < at.size(); ++k) {
+        const size_t end = k + 1 < at.size() ? at[k + 1] - 1 : e.size();
+        double between = 0.0;
+        for (size_t g = at[k] + 2; g < end; ++g)
+            between += e[g];
+        Echo echo;
+        echo.levelDb = 10.0 * std::log10(core(at[k]) / loudestCore);
+        if (echo.levelDb < -rangeDb) continue;
+        echo.time = double(at[k] * frame) / sampleRate;
+        echo.clarityDb =
+            between > 0.0 ? std::min(99.0, 10.0 * std::log10(core(at[k]) / between)) : 99.0;
+        echoes.push_back(echo);
+    }
+    return echoes;
+}
+
+double relativeDifference(const float* a, const float* b, size_t n) {
+    double difference = 0.0, energy = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        difference += d * d;
+        energy += double(a[i]) * double(a[i]) + double(b[i]) * double(b[i]);
+    }
+    return energy > 0.0 ? difference / energy : 0.0;
+}
+
 ResponseAnalysis analyzeResponse(const float* left, const float* right, size_t frames,
                                  double sampleRate, size_t decayStart, size_t onsetReference,
                                  double arrivalThresholdDb) {

@@ -100,6 +100,43 @@ Levels measureLevels(const float* x, size_t n);
 // Pearson correlation of a and b over [0, n); 0 when either is silent.
 double correlation(const float* a, const float* b, size_t n);
 
+// ---- The character of a response: what a listener tells two reverbs apart by ----
+
+// Normalized echo density (after Abel and Huang): in a window, the share of samples whose
+// magnitude exceeds the window's RMS, divided by that share for Gaussian noise
+// (erfc(1/sqrt 2) = 0.3173). About 1 where the reflections have merged into a diffuse tail,
+// near 0 where a few separate echoes stand in silence. Averaged over windows of windowSec that
+// start every windowSec / 4 from `from` and end before `to` (and n), each weighted by its
+// energy, so that the faint filter tails between two echoes do not count as a dense stretch;
+// 0 when no window fits or all are silent.
+double echoDensity(const float* x, size_t n, double sampleRate, size_t from, size_t to,
+                   double windowSec = 0.02);
+
+// Centre of gravity of the energy spectrum of x[0..n) in Hz (zero-padded to a power of two):
+// the usual correlate of brightness. 0 for silence.
+double spectralCentroid(const float* x, size_t n, double sampleRate);
+
+// A discrete echo: a 1 ms frame whose energy is the largest within minSpacingSec on either side.
+struct Echo {
+    double time = 0.0;      // seconds from x[0], start of the loudest frame
+    double levelDb = 0.0;   // energy of the echo (its frame and the two beside it) re the loudest
+    double clarityDb = 0.0; // that energy against all energy between it and the next echo
+                            // (down to 40 dB under the range; after the last, to the end of x);
+                            // 99 where that is silent
+};
+
+// The echoes of x[0..n) that come within rangeDb of the loudest, in time order. In a diffuse
+// tail every "echo" stands barely above what follows it (clarity near or below 0 dB); a clean
+// repeat stands far above the near-silence behind it (15 dB and more).
+std::vector<Echo> discreteEchoes(const float* x, size_t n, double sampleRate, double rangeDb = 40.0,
+                                 double minSpacingSec = 0.02);
+
+// Energy of the difference of a and b over [0, n) against their summed energies: 0 for equal
+// signals, 1 for uncorrelated ones of equal energy, 2 for opposite ones; 0 when both are silent.
+// Two responses of one time-varying system to impulses sent at different times differ by how
+// far the system moved in between.
+double relativeDifference(const float* a, const float* b, size_t n);
+
 // Everything at once. decayStart is the frame where the input stopped (0 for an impulse
 // response): decay times are measured from there, levels over all frames. The first arrival
 // is counted from onsetReference, the input's own onset (0 for an impulse at frame 0), at
