@@ -1,0 +1,152 @@
+// The LV2 face with its state restored and saved on one thread while run() goes on in another,
+// as Ardour loads a preset. Whatever the interleaving, every save is a whole bank and the last
+// restore is what the instance ends with.
+#include "core/reverb_core.h"
+#include "lv2/lv2_face.h"
+#include "lv2/port_map.h"
+#include "plugin/factory_bank.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace k27::lv2;
+
+struct Urids {
+    std::mutex mutex;
+    std::map<std::string, LV2_URID> ids;
+    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& self = *static_cast<Urids*>(handle);
+        std::lock_guard lock(self.mutex);
+        return self.ids.emplace(uri, static_cast<LV2_URID>(self.ids.size() + 1)).first->second;
+    }
+};
+
+struct Blob {
+    std::vector<uint8_t> bytes;
+    LV2_URID key = 0;
+};
+
+LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t,
+                       uint32_t) {
+    auto& blob = *static_cast<Blob*>(handle);
+    const auto* bytes = static_cast<const uint8_t*>(value);
+    blob.bytes.assign(bytes, bytes + size);
+    return LV2_STATE_SUCCESS;
+}
+
+struct Offer {
+    const std::vector<uint8_t>* bytes;
+    LV2_URID key;
+    LV2_URID type;
+};
+
+const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                     uint32_t* flags) {
+    const auto& offer = *static_cast<const Offer*>(handle);
+    if (key != offer.key) return nullptr;
+    *size = offer.bytes->size();
+    *type = offer.type;
+    *flags = LV2_STATE_IS_POD;
+    return offer.bytes->data();
+}
+
+std::vector<uint8_t> factoryBlob(int32_t program) {
+    k27::ReverbCore core;
+    auto lock = core.lock();
+    std::memcpy(core.bank().records, FactoryBank, sizeof core.bank().records);
+    core.selectProgram(program);
+    return core.saveState();
+}
+
+TEST(Lv2Threads, RestoreAndSaveWhileRunning) {
+    Urids urids;
+    LV2_URID_Map map{&urids, &Urids::map};
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    const LV2_Descriptor* d = descriptor();
+    LV2_Handle h = d->instantiate(d, 48000.0, "", features);
+    ASSERT_NE(h, nullptr);
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+    const LV2_URID bankKey = Urids::map(&urids, kBankUri);
+    const LV2_URID chunk = Urids::map(&urids, LV2_ATOM__Chunk);
+
+    constexpr uint32_t kFrames = 64;
+    std::vector<float> in(2 * kFrames, 0.0f), out(2 * kFrames, 0.0f), ports(kPortCount, 0.0f);
+    const PortMap portMap;
+    for (int32_t i = 0; i < kParamCount; ++i)
+        ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[0].values[i]);
+    d->connect_port(h, kInL, in.data());
+    d->connect_port(h, kInR, in.data() + kFrames);
+    d->connect_port(h, kOutL, out.data());
+    d->connect_port(h, kOutR, out.data() + kFrames);
+    for (uint32_t p = kFirstControl; p < kPortCount; ++p)
+        d->connect_port(h, p, &ports[p]);
+    d->activate(h);
+
+    const std::vector<uint8_t> blobs[2] = {factoryBlob(3), factoryBlob(30)};
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        uint32_t block = 0;
+        while (!done.load(std::memory_order_acquire)) {
+            in[0] = (block++ % 50 == 0) ? 0.5f : 0.0f;
+            // The host moves a control now and then, as automation does.
+            ports[kFirstControl + 0] = static_cast<float>(block % 200);
+            d->run(h, kFrames);
+        }
+    });
+
+    std::vector<std::vector<uint8_t>> saves;
+    for (int round = 0; round < 200; ++round) {
+        const Offer offer{&blobs[round % 2], bankKey, chunk};
+        EXPECT_EQ(state->restore(h, retrieve, const_cast<Offer*>(&offer), 0, nullptr),
+                  LV2_STATE_SUCCESS);
+        Blob saved;
+        EXPECT_EQ(state->save(h, store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+        saves.push_back(std::move(saved.bytes));
+    }
+    done.store(true, std::memory_order_release);
+    audio.join();
+
+    // Every save is a whole bank: the core reads it back, its current program is one of the two
+    // restored, and only that program may hold values that are not the factory's.
+    for (const std::vector<uint8_t>& bytes : saves) {
+        k27::ReverbCore check;
+        auto lock = check.lock();
+        ASSERT_EQ(check.restoreState(bytes.data(), bytes.size()), 0);
+        const int32_t current = check.currentProgram();
+        EXPECT_TRUE(current == 3 || current == 30) << current;
+        for (int32_t p = 0; p < kNumPrograms; ++p) {
+            if (p == current) continue;
+            ASSERT_EQ(std::memcmp(&check.bank()[p], &FactoryBank[p], sizeof(ProgramRecord)), 0)
+                << p;
+        }
+    }
+
+    // The last restore stands, as long as the ports stay still.
+    const Offer last{&blobs[1], bankKey, chunk};
+    ASSERT_EQ(state->restore(h, retrieve, const_cast<Offer*>(&last), 0, nullptr),
+              LV2_STATE_SUCCESS);
+    d->run(h, kFrames);
+    Blob final;
+    ASSERT_EQ(state->save(h, store, &final, 0, nullptr), LV2_STATE_SUCCESS);
+    EXPECT_EQ(final.bytes, blobs[1]);
+
+    d->deactivate(h);
+    d->cleanup(h);
+}
+
+} // namespace
