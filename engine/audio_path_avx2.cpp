@@ -14,6 +14,7 @@
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
 #define K27_AUDIO_PATH_FN audioPathAvx2
+#define K27_AUDIO_PATH_EIGHT_LANES 1
 #include "engine/audio_path_x86.inc"
 #pragma GCC pop_options
 #endif
