@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/audio_path.h"
 #include "engine/reverb_engine.h"
 
 namespace {
@@ -70,8 +71,7 @@ struct Runner {
     }
 };
 
-void processBlocks(benchmark::State& state, const float* program) {
-    const int32_t block = static_cast<int32_t>(state.range(0));
+void processBlocks(benchmark::State& state, const float* program, int32_t block) {
     Engine engine;
     engine.program(program);
     Runner runner(block, noise(1 << 16, 1), noise(1 << 16, 2));
@@ -88,15 +88,29 @@ void processBlocks(benchmark::State& state, const float* program) {
 }
 
 void BM_ProcessProgram0(benchmark::State& state) {
-    processBlocks(state, kProgram0);
+    processBlocks(state, kProgram0, static_cast<int32_t>(state.range(0)));
 }
 BENCHMARK(BM_ProcessProgram0)->Arg(64)->Arg(512)->Arg(4096);
 
 void BM_ProcessLongModulated(benchmark::State& state) {
     const std::vector<float> p = longModulated();
-    processBlocks(state, p.data());
+    processBlocks(state, p.data(), static_cast<int32_t>(state.range(0)));
 }
 BENCHMARK(BM_ProcessLongModulated)->Arg(64)->Arg(512)->Arg(4096);
+
+// Each variant of the audio path this CPU runs, forced; skipped where it does not.
+void BM_ProcessVariant(benchmark::State& state) {
+    const auto isa = static_cast<AudioPathIsa>(state.range(0));
+    const AudioPathIsa chosen = activeAudioPathIsa();
+    if (!selectAudioPathIsa(isa)) {
+        state.SkipWithError("this CPU does not run the variant");
+        return;
+    }
+    state.SetLabel(audioPathIsaName(isa));
+    processBlocks(state, kProgram0, static_cast<int32_t>(state.range(1)));
+    selectAudioPathIsa(chosen);
+}
+BENCHMARK(BM_ProcessVariant)->ArgsProduct({{0, 1, 2, 3}, {16, 512, 4096}});
 
 // One parameter change: a damping frequency redesigns 16 filters, a late size
 // recomputes 8 targets and the loop gain.

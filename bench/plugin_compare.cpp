@@ -1,13 +1,25 @@
 // K27 against Dragonfly Plate, both loaded as a DAW loads them (dlopen through
-// the test host), processReplacing at 44.1 kHz in blocks of 512 on stereo
-// noise. Each iteration runs 10 s through K27 (factory program 0) and then
-// 10 s through Plate (its defaults); the counters give the median thread CPU
-// time per stereo frame of each and their ratio. Plate is a benchmark-only
+// the test host), processReplacing on stereo noise. Each row runs 2 s of audio
+// through K27 and then 2 s through Plate at the same rate and block size, 15
+// times, so both see the same machine load; the counters give the median
+// thread CPU time per stereo frame of each and the median of the 15 ratios.
+// A table of all rows follows the benchmark's own report.
+//
+// Rows: every variant of the audio path this CPU runs ("auto" is the one a
+// host gets) at blocks of 16 to 4096 frames with factory program 0, then the
+// chosen variant with a 100 s decay and at 96 kHz. A variant is forced through
+// K27_ISA, read when the module loads: each variant loads its own copy of the
+// module, so that the copies' choices do not meet. Plate is a benchmark-only
 // comparison: when it is not installed only K27 is measured.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/audio_path.h"
 #include "host/test_host.h"
 
 #ifndef K27_MODULE_PATH
@@ -24,9 +37,8 @@
 namespace {
 
 constexpr const char* kPlatePath = "/usr/lib/lxvst/DragonflyPlateReverb-vst.so";
-constexpr float kRate = 44100.0f;
-constexpr int32_t kBlock = 512;
-constexpr int64_t kFramesPerRun = 441000; // 10 s
+constexpr double kSecondsPerRun = 2.0;
+constexpr int32_t kDecayParam = 8;
 
 double threadSeconds() {
     timespec t{};
@@ -43,11 +55,11 @@ struct Instance {
     k27::TestHost host;
     bool ready = false;
 
-    explicit Instance(const std::string& path) {
+    Instance(const std::string& path, float rate, int32_t block) {
         if (!host.load(path)) return;
         host.open();
-        host.setSampleRate(kRate);
-        host.setBlockSize(kBlock);
+        host.setSampleRate(rate);
+        host.setBlockSize(block);
         host.resume();
         host.startProcess();
         ready = true;
@@ -60,19 +72,43 @@ struct Instance {
     }
 };
 
-// Runs 10 s of the looped noise through one plug-in; thread CPU seconds.
-double run(Instance& p, std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL,
-           std::vector<float>& outR) {
+// A private copy of K27.so for one variant: loading it with K27_ISA set makes
+// that copy choose the variant.
+std::string moduleFor(const std::string& isa) {
+    if (isa == "auto") return K27_MODULE_PATH;
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() /
+        ("k27-bench-" + std::to_string(getpid()) + "-" + isa + ".so");
+    std::filesystem::copy_file(K27_MODULE_PATH, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    return copy.string();
+}
+
+struct Signal {
+    std::vector<float> l, r, outL, outR;
+    explicit Signal(int32_t block) : l(1 << 16), r(1 << 16), outL(block), outR(block) {
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < l.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            l[i] = static_cast<float>(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+            seed = seed * 1664525u + 1013904223u;
+            r[i] = static_cast<float>(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+        }
+    }
+};
+
+// Runs `frames` frames of the looped noise through one plug-in; thread CPU seconds.
+double run(Instance& p, Signal& s, int32_t block, int64_t frames) {
     const double start = threadSeconds();
     size_t pos = 0;
-    for (int64_t done = 0; done < kFramesPerRun; done += kBlock) {
-        if (pos + kBlock > l.size()) pos = 0;
-        float* ins[2] = {&l[pos], &r[pos]};
-        float* outs[2] = {outL.data(), outR.data()};
-        p.host.processReplacing(ins, outs, kBlock);
-        pos += kBlock;
+    for (int64_t done = 0; done < frames; done += block) {
+        if (pos + block > s.l.size()) pos = 0;
+        float* ins[2] = {&s.l[pos], &s.r[pos]};
+        float* outs[2] = {s.outL.data(), s.outR.data()};
+        p.host.processReplacing(ins, outs, block);
+        pos += block;
     }
-    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(s.outL.data());
     return threadSeconds() - start;
 }
 
@@ -82,51 +118,113 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-void BM_PluginCompare(benchmark::State& state) {
-    std::vector<float> l(1 << 16), r(1 << 16), outL(kBlock), outR(kBlock);
-    uint32_t seed = 12345;
-    for (size_t i = 0; i < l.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        l[i] = static_cast<float>(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
-        seed = seed * 1664525u + 1013904223u;
-        r[i] = static_cast<float>(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    }
-    Instance k27(K27_MODULE_PATH);
+struct Row {
+    std::string isa;
+    float rate;
+    int32_t block;
+    bool longDecay;
+    std::string name;
+};
+
+struct Result {
+    std::string name;
+    double k27Ns, plateNs, ratio; // plateNs and ratio 0 without Plate
+};
+std::vector<Result> gResults;
+
+void compare(benchmark::State& state, Row row) {
+    const int64_t frames = static_cast<int64_t>(row.rate * kSecondsPerRun) / row.block * row.block;
+    Signal signal(row.block);
+    const std::string module = moduleFor(row.isa);
+    if (row.isa != "auto") setenv("K27_ISA", row.isa.c_str(), 1);
+    Instance k27(module, row.rate, row.block);
+    unsetenv("K27_ISA");
+    if (module != K27_MODULE_PATH) std::filesystem::remove(module); // mapped; gone at dlclose
     if (!k27.ready) {
         state.SkipWithError(("cannot load K27: " + k27.host.lastError()).c_str());
         return;
     }
     k27.host.setProgram(0);
+    if (row.longDecay) k27.host.setParameter(kDecayParam, 1.0f);
     // K27_PLATE_PATH points the comparison at another copy (or at nothing).
     const char* platePath = std::getenv("K27_PLATE_PATH");
     if (!platePath) platePath = kPlatePath;
     const bool havePlate = fileExists(platePath);
     std::unique_ptr<Instance> plate;
-    if (havePlate) plate = std::make_unique<Instance>(platePath);
+    if (havePlate) plate = std::make_unique<Instance>(platePath, row.rate, row.block);
     const bool plateReady = plate && plate->ready;
 
     // Warm both up once (caches, the program's glide) before timing.
-    run(k27, l, r, outL, outR);
-    if (plateReady) run(*plate, l, r, outL, outR);
+    run(k27, signal, row.block, frames);
+    if (plateReady) run(*plate, signal, row.block, frames);
 
     std::vector<double> k27Times, plateTimes;
     for (auto _ : state) {
-        k27Times.push_back(run(k27, l, r, outL, outR));
-        if (plateReady) plateTimes.push_back(run(*plate, l, r, outL, outR));
+        k27Times.push_back(run(k27, signal, row.block, frames));
+        if (plateReady) plateTimes.push_back(run(*plate, signal, row.block, frames));
     }
-    const double k27Ns = median(k27Times) / kFramesPerRun * 1e9;
+    const double k27Ns = median(k27Times) / static_cast<double>(frames) * 1e9;
     state.counters["k27_ns_per_frame"] = k27Ns;
+    Result result{row.name, k27Ns, 0.0, 0.0};
     if (plateReady) {
-        const double plateNs = median(plateTimes) / kFramesPerRun * 1e9;
-        state.counters["plate_ns_per_frame"] = plateNs;
-        state.counters["k27_over_plate"] = k27Ns / plateNs;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < k27Times.size(); ++i)
+            ratios.push_back(k27Times[i] / plateTimes[i]);
+        result.plateNs = median(plateTimes) / static_cast<double>(frames) * 1e9;
+        result.ratio = median(ratios);
+        state.counters["plate_ns_per_frame"] = result.plateNs;
+        state.counters["k27_over_plate"] = result.ratio;
     } else {
         state.SetLabel(havePlate ? "Plate did not load: K27 only"
                                  : "Plate not installed (dragonfly-reverb-vst): K27 only");
     }
+    gResults.push_back(result);
 }
-BENCHMARK(BM_PluginCompare)->Iterations(5)->Unit(benchmark::kSecond);
+
+std::string cpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0) return line;
+    return "model name\t: (unknown)";
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::printf("%s\n", cpuModel().c_str());
+    std::printf("audio path variants here:");
+    for (int i = 0; i < kAudioPathIsaCount; ++i) {
+        const auto isa = static_cast<AudioPathIsa>(i);
+        if (audioPathIsaSupported(isa)) std::printf(" %s", audioPathIsaName(isa));
+    }
+    std::printf(" (auto: %s)\n", audioPathIsaName(bestAudioPathIsa()));
+
+    std::vector<Row> rows;
+    std::vector<std::string> isas = {"auto"};
+    for (int i = 0; i < kAudioPathIsaCount; ++i) {
+        const auto isa = static_cast<AudioPathIsa>(i);
+        if (audioPathIsaSupported(isa)) isas.push_back(audioPathIsaName(isa));
+    }
+    for (const std::string& isa : isas)
+        for (int32_t block : {16, 64, 512, 4096})
+            rows.push_back({isa, 44100.0f, block, false,
+                            "compare/" + isa + "/44100/block:" + std::to_string(block)});
+    rows.push_back({"auto", 44100.0f, 512, true, "compare/auto/44100/block:512/decay:100s"});
+    rows.push_back({"auto", 96000.0f, 512, false, "compare/auto/96000/block:512"});
+    for (const Row& row : rows)
+        benchmark::RegisterBenchmark(row.name.c_str(), compare, row)
+            ->Iterations(15)
+            ->Unit(benchmark::kSecond);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%s\n%-48s %10s %10s %8s\n", cpuModel().c_str(), "row", "K27 ns", "Plate ns",
+                "K27/Plate");
+    for (const Result& r : gResults)
+        std::printf("%-48s %10.1f %10.1f %8.3f\n", r.name.c_str(), r.k27Ns, r.plateNs, r.ratio);
+    return 0;
+}

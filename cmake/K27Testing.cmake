@@ -3,7 +3,20 @@
 # ThreadSanitizer), slow.
 # One GoogleTest executable; its cases are discovered when ctest runs, so a
 # sanitizer build never executes test binaries at build time.
-find_package(GTest QUIET)
+# A cross build has no GoogleTest for its target installed: K27_GTEST_SOURCE
+# (e.g. /usr/src/googletest) builds it from source with the project.
+set(K27_GTEST_SOURCE "" CACHE PATH "GoogleTest source tree to build instead of the installed one")
+if(K27_GTEST_SOURCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${K27_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gmock gtest_main)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+else()
+  find_package(GTest QUIET)
+endif()
 include(GoogleTest)
 
 function(k27_add_test name)

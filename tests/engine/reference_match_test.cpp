@@ -1,10 +1,12 @@
 // The engine's process() against the plain frame-by-frame reference: every
-// output sample and the carried state must be identical to the bit.
+// output sample and the carried state must be identical to the bit, in every
+// variant of the audio path this CPU runs.
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/audio_path.h"
 #include "engine_fixture.h"
 #include "reference_process.h"
 
@@ -45,11 +47,12 @@ void runScript(ReverbEngine& e, const std::vector<Step>& script, bool useReferen
     }
 }
 
-void expectSameEverywhere(const float* program, float rate, const std::vector<Step>& script) {
-    EnginePtr fast = makeProgramEngine(rate, program), plain = makeProgramEngine(rate, program);
-    std::vector<float> fastL, fastR, plainL, plainR;
+void expectSameAs(const ReverbEngine& plain, const std::vector<float>& plainL,
+                  const std::vector<float>& plainR, const float* program, float rate,
+                  const std::vector<Step>& script) {
+    EnginePtr fast = makeProgramEngine(rate, program);
+    std::vector<float> fastL, fastR;
     runScript(*fast, script, false, fastL, fastR);
-    runScript(*plain, script, true, plainL, plainR);
     ASSERT_EQ(fastL.size(), plainL.size());
     for (size_t n = 0; n < fastL.size(); ++n) {
         uint32_t a, b, c, d;
@@ -60,22 +63,37 @@ void expectSameEverywhere(const float* program, float rate, const std::vector<St
         ASSERT_EQ(a, b) << "left frame " << n;
         ASSERT_EQ(c, d) << "right frame " << n;
     }
-    EXPECT_EQ(std::memcmp(fast->loopFeedback, plain->loopFeedback, sizeof fast->loopFeedback), 0);
-    EXPECT_EQ(fast->lfoPhase, plain->lfoPhase);
-    EXPECT_EQ(fast->rampPos, plain->rampPos);
+    EXPECT_EQ(std::memcmp(fast->loopFeedback, plain.loopFeedback, sizeof fast->loopFeedback), 0);
+    EXPECT_EQ(fast->lfoPhase, plain.lfoPhase);
+    EXPECT_EQ(fast->rampPos, plain.rampPos);
     for (int k = 0; k < 8; ++k) {
-        EXPECT_EQ(fast->lateLine[k].writeIndex, plain->lateLine[k].writeIndex);
-        EXPECT_EQ(fast->lateLine[k].loopState, plain->lateLine[k].loopState);
-        EXPECT_EQ(fast->lateLine[k].delayFrac, plain->lateLine[k].delayFrac);
+        EXPECT_EQ(fast->lateLine[k].writeIndex, plain.lateLine[k].writeIndex);
+        EXPECT_EQ(fast->lateLine[k].loopState, plain.lateLine[k].loopState);
+        EXPECT_EQ(fast->lateLine[k].delayFrac, plain.lateLine[k].delayFrac);
     }
     for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(fast->earlyDiffuser[k].highShelf.y1, plain->earlyDiffuser[k].highShelf.y1);
-        EXPECT_EQ(fast->earlyDiffuser[k].delayInt, plain->earlyDiffuser[k].delayInt);
+        EXPECT_EQ(fast->earlyDiffuser[k].highShelf.y1, plain.earlyDiffuser[k].highShelf.y1);
+        EXPECT_EQ(fast->earlyDiffuser[k].delayInt, plain.earlyDiffuser[k].delayInt);
     }
-    EXPECT_EQ(fast->eqLowShelf[1].x1, plain->eqLowShelf[1].x1);
-    EXPECT_EQ(fast->inPeakL.load(), plain->inPeakL.load());
-    EXPECT_EQ(fast->outPeakR.load(), plain->outPeakR.load());
-    EXPECT_EQ(fast->lfoPositive.load(), plain->lfoPositive.load());
+    EXPECT_EQ(fast->eqLowShelf[1].x1, plain.eqLowShelf[1].x1);
+    EXPECT_EQ(fast->inPeakL.load(), plain.inPeakL.load());
+    EXPECT_EQ(fast->outPeakR.load(), plain.outPeakR.load());
+    EXPECT_EQ(fast->lfoPositive.load(), plain.lfoPositive.load());
+}
+
+// Runs the script through the reference once and through every variant.
+void expectSameEverywhere(const float* program, float rate, const std::vector<Step>& script) {
+    EnginePtr plain = makeProgramEngine(rate, program);
+    std::vector<float> plainL, plainR;
+    runScript(*plain, script, true, plainL, plainR);
+    const AudioPathIsa chosen = activeAudioPathIsa();
+    for (int i = 0; i < kAudioPathIsaCount; ++i) {
+        const auto isa = static_cast<AudioPathIsa>(i);
+        if (!selectAudioPathIsa(isa)) continue;
+        SCOPED_TRACE(audioPathIsaName(isa));
+        expectSameAs(*plain, plainL, plainR, program, rate, script);
+    }
+    selectAudioPathIsa(chosen);
 }
 
 constexpr int32_t kNone = kParamCount;
@@ -84,6 +102,9 @@ TEST(ReferenceMatch, ProgramZeroWithGlidesAndModes) {
     expectSameEverywhere(kProgram0, 44100.0f,
                          {{4096, true, kNone, 0},
                           {1, true, kNone, 0},
+                          {2, false, kNone, 0},
+                          {3, true, 9, 0.4f}, // damping redesign between tiny blocks
+                          {17, true, kNone, 0},
                           {511, false, 5, 0.2f},  // late size glide
                           {64, true, 0, 0.9f},    // pre-delay glide
                           {3000, true, 14, 1.0f}, // full depth

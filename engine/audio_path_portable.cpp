@@ -1,0 +1,119 @@
+// The audio path frame by frame over the engine's fields, in plain C++: the
+// variant for every architecture without a vector one, and the yardstick the
+// vector ones are held to. Each operation is one single-precision rounding in
+// the written order (the build forbids FMA contraction), so every conforming
+// machine computes the same samples.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/audio_path_variants.h"
+
+namespace {
+
+constexpr float kLfoOffset[8] = {0.0f, 0.625f, 0.125f, 0.25f, 0.375f, 0.5f, 0.75f, 0.875f};
+
+// A NaN or infinity from upstream would circulate in the loop for good: it
+// enters as silence. Finite samples (and -0.0) pass bit for bit.
+float finiteOrZero(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+}
+
+float magnitude(float x) {
+    return x < 0.0f ? -x : x;
+}
+
+// max(peak, |x|) as the vector paths take it (the second operand on equality).
+float peakOf(float peak, float x) {
+    const float a = magnitude(x);
+    return peak > a ? peak : a;
+}
+
+void raisePeak(std::atomic<float>& cell, float local) {
+    if (local > cell.load(std::memory_order_relaxed)) cell.store(local, std::memory_order_relaxed);
+}
+
+void rampFrame(ReverbEngine& e) {
+    const float p = e.rampPos;
+    for (int k = 0; k < 8; ++k)
+        rampInterpolate(e.rampPair[k], p, e.shortDelayTarget[k]);
+    for (int k = 0; k < 8; ++k) {
+        rampInterpolate(e.rampPair[8 + k], p, e.lateDelayTarget[k]);
+        e.lateDelayNow[k] = e.rampPair[8 + k].now;
+    }
+    rampInterpolate(e.rampPair[16], p, e.modDepthTarget);
+    e.modDepthNow = e.rampPair[16].now;
+    rampTick(e.rampPos, e.rampStep, e.rampActive);
+    e.preDelayL.setDelay(e.rampPair[0].now);
+    e.preDelayR.setDelay(e.rampPair[1].now);
+    for (int k = 0; k < 6; ++k)
+        e.earlyDiffuser[k].setDelay(e.rampPair[2 + k].now);
+}
+
+} // namespace
+
+void audioPathPortable(ReverbEngine& e) {
+    float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
+    float* const outputL = e.outputs[0];
+    float* const outputR = e.outputs[1];
+    for (int32_t n = 0; n < e.sampleFrames; ++n) {
+        const float inL = finiteOrZero(e.inputs[0][n]);
+        const float inR = finiteOrZero(e.inputs[1][n]);
+        peakInL = peakOf(peakInL, inL);
+        peakInR = peakOf(peakInR, inR);
+
+        if (e.rampActive) rampFrame(e);
+
+        const float phase = oscillatorTick(e.lfoPhase, e.lfoStep);
+        for (int k = 0; k < 8; ++k) {
+            float q = phase + kLfoOffset[k];
+            if (q > 0.5f) q = q - 1.0f;
+            e.lateLine[k].setDelay(parabolicSine(q) * e.modDepthNow + e.lateDelayNow[k]);
+        }
+
+        const float pL = e.preDelayL.plain(inL);
+        const float pR = e.preDelayR.plain(inR);
+        const float d0 = e.earlyDiffuser[0].allpass(pL);
+        const float d1 = e.earlyDiffuser[1].allpass(pR);
+        const float d2 = e.earlyDiffuser[2].allpass(d0);
+        const float d3 = e.earlyDiffuser[3].allpass(d1);
+        const float eL = e.earlyDiffuser[4].allpass(d2);
+        const float eR = e.earlyDiffuser[5].allpass(d3);
+        const float earlyL = e.earlyLowShelf[0].tick(e.earlyHighShelf[0].tick(eL));
+        const float earlyR = e.earlyLowShelf[1].tick(e.earlyHighShelf[1].tick(eR));
+        const float lateInL = earlyL + e.loopGain * e.loopFeedback[1];
+        const float lateInR = earlyR + e.loopGain * e.loopFeedback[0];
+        const float l0 = e.lateLine[0].allpassHermite(lateInL);
+        const float l1 = e.lateLine[1].allpassHermite(lateInR);
+        const float l2 = e.lateLine[2].allpassHermite(l0);
+        const float l3 = e.lateLine[3].allpassHermite(l1);
+        const float lateOutL = e.lateLine[4].allpassHermite(l2);
+        const float lateOutR = e.lateLine[5].allpassHermite(l3);
+        const float dL = e.lateLine[6].plainHermite(lateOutL);
+        const float dR = e.lateLine[7].plainHermite(lateOutR);
+        e.loopFeedback[0] = e.loopLowShelf[0].tick(e.loopHighShelf[0].tick(dL));
+        e.loopFeedback[1] = e.loopLowShelf[1].tick(e.loopHighShelf[1].tick(dR));
+        const float mixL = e.earlyGainL * earlyL + e.lateGainL * lateOutL;
+        const float mixR = e.earlyGainR * earlyR + e.lateGainR * lateOutR;
+        const float wetL = e.eqLowShelf[0].tick(e.eqHighShelf[0].tick(mixL));
+        const float wetR = e.eqLowShelf[1].tick(e.eqHighShelf[1].tick(mixR));
+        const float outL = (inL * e.dryGainL + wetL * e.wetGainL) * e.volume;
+        const float outR = (inR * e.dryGainR + wetR * e.wetGainR) * e.volume;
+        peakOutL = peakOf(peakOutL, outL);
+        peakOutR = peakOf(peakOutR, outR);
+        if (e.replacing) {
+            outputL[n] = outL;
+            outputR[n] = outR;
+        } else {
+            outputL[n] += outL;
+            outputR[n] += outR;
+        }
+    }
+    raisePeak(e.inPeakL, peakInL);
+    raisePeak(e.inPeakR, peakInR);
+    raisePeak(e.outPeakL, peakOutL);
+    raisePeak(e.outPeakR, peakOutR);
+    e.lfoPositive.store(e.lfoPhase >= 0.0f ? 1 : 0, std::memory_order_relaxed);
+}
