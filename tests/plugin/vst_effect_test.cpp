@@ -6,11 +6,16 @@
 #include "engine/building_blocks.h"
 #include "kit/offscreen.h"
 #include "plugin/factory_bank.h"
+#include "presets/fx_files.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+
+using enum k27::presets::BankLoadMode;
+using enum k27::presets::BankSaveMode;
+using enum k27::presets::FileChoice;
 
 namespace {
 
@@ -359,7 +364,7 @@ TEST_F(EffectTest, FirstStartWritesTheDefaultBankAndLoadsIt) {
     // A second instance reads the bank the first one left, without rewriting it.
     host.setProgram(9);
     host.setProgramName("Mine");
-    ASSERT_EQ(fx->saveFXB(1), 0);
+    ASSERT_EQ(fx->saveFXB(SaveDefaultBank), 0);
     traces.clear();
     k27::TestHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));

@@ -1,7 +1,7 @@
 // k27-render: runs audio files through the K27 Reverb plug-in from the command line, loading the
 // module exactly as a host does.
 #include "tools/render/analysis.h"
-#include "tools/render/atomic_file.h"
+#include "common/atomic_file.h"
 #include "tools/render/audio_file.h"
 #include "tools/render/exit_codes.h"
 #include "tools/render/names.h"
@@ -22,6 +22,9 @@
 #include <unistd.h>
 
 using namespace k27::render;
+using k27::AtomicFile;
+using k27::discardAllTemporaryFiles;
+using k27::sameFile;
 namespace an = k27::analysis;
 
 namespace {
