@@ -2,10 +2,12 @@
 // them.
 #pragma once
 
+#include "engine/param_table.h"
+
 #include <cstdint>
 
 constexpr int32_t kNumPrograms = 128;
-constexpr int32_t kNumParams = 22;
+constexpr int32_t kNumParams = kParamCount;
 constexpr int32_t kProgramNameSize = 24; // bytes, NUL included: at most 23 characters
 
 // name: NUL-terminated, always begins with the two-character favourite prefix
