@@ -1,5 +1,5 @@
 // K27 against Dragonfly Plate, both loaded as a DAW loads them (dlopen through
-// the test host), processReplacing at 44.1 kHz in blocks of 512 on stereo
+// the plug-in host), processReplacing at 44.1 kHz in blocks of 512 on stereo
 // noise. Each iteration runs 10 s through K27 (factory program 0) and then
 // 10 s through Plate (its defaults); the counters give the median thread CPU
 // time per stereo frame of each and their ratio. Plate is a benchmark-only
@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #ifndef K27_MODULE_PATH
 #error "K27_MODULE_PATH must name the built K27.so"
@@ -40,7 +40,7 @@ bool fileExists(const char* path) {
 }
 
 struct Instance {
-    k27::TestHost host;
+    k27::PluginHost host;
     bool ready = false;
 
     explicit Instance(const std::string& path) {

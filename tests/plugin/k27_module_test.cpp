@@ -1,5 +1,5 @@
 // The built K27.so, loaded with dlopen through its entry point exactly as a Linux host does.
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_F(ModuleTest, ExportsOnlyTheTwoEntryPoints) {
 }
 
 TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     const AEffect* e = host.effect();
     EXPECT_EQ(e->magic, kEffectMagic);
@@ -96,7 +96,7 @@ TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
 }
 
 TEST_F(ModuleTest, ParameterTextsThroughTheDispatcher) {
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     struct Case {
         int32_t index;
@@ -127,8 +127,8 @@ TEST_F(ModuleTest, ParameterTextsThroughTheDispatcher) {
 
 // The orders real Linux hosts use, quirks included: none may crash or change the answers.
 TEST_F(ModuleTest, HostQuirkSequences) {
-    using Step = std::function<void(k27::TestHost&)>;
-    auto block = [](k27::TestHost& h) {
+    using Step = std::function<void(k27::PluginHost&)>;
+    auto block = [](k27::PluginHost& h) {
         Stereo in(512), out(512);
         in.left[0] = in.right[0] = 1.0f;
         h.processReplacing(in.data(), out.data(), 512);
@@ -164,7 +164,7 @@ TEST_F(ModuleTest, HostQuirkSequences) {
     };
     for (const auto& [name, steps] : sequences) {
         SCOPED_TRACE(name);
-        k27::TestHost host;
+        k27::PluginHost host;
         ASSERT_TRUE(host.load(kModule)) << host.lastError();
         for (const Step& step : steps)
             step(host);
@@ -180,7 +180,7 @@ TEST_F(ModuleTest, HostQuirkSequences) {
 // delays have settled), with the engine rebuilt the way hosts announce a rate: effSetSampleRate
 // while suspended, then resume.
 int firstArrival(float rate) {
-    k27::TestHost host;
+    k27::PluginHost host;
     if (!host.load(kModule)) return -1;
     host.open();
     host.setSampleRate(rate);

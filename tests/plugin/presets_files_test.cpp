@@ -242,7 +242,7 @@ TEST_F(PresetFiles, DefaultBankIsWrittenAtFirstStartAndComesBackInANewInstance) 
     setBank(original);
     ASSERT_EQ(effect->saveFXB(SaveDefaultBank), 0);
 
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     auto lock = other->lockState();
@@ -424,7 +424,7 @@ TEST_F(PresetFiles, OddNamesAndValuesFromOtherWriters) {
 
     // Read silently at start-up, raw values wait in the store; selecting the program clips them.
     writeBytes(defaultBank(), bytes);
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     other->setProgram(3);
@@ -696,7 +696,7 @@ TEST_F(PresetFiles, DefaultBankPathThatIsAFolder) {
 
     // A new instance carries on with the factory programs.
     traces.clear();
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     EXPECT_TRUE(traced("loadFXB(0) PROBLEM", -1));

@@ -21,7 +21,7 @@ namespace {
 
 using k27test::EffectTest;
 
-std::vector<int32_t> hostNotifications(const k27::TestHost& host) {
+std::vector<int32_t> hostNotifications(const k27::PluginHost& host) {
     std::vector<int32_t> seen;
     for (int32_t op : host.requestOpcodes())
         if (op == audioMasterIOChanged || op == audioMasterUpdateDisplay) seen.push_back(op);
@@ -211,7 +211,7 @@ TEST_F(EffectTest, HostFileSelectorAndTheLiveException) {
         {1, "", "", true},
     };
     for (const Case& c : cases) {
-        k27::TestHost other;
+        k27::PluginHost other;
         other.setCanDo("openFileSelector", c.answer);
         other.setHostVendor(c.vendor);
         other.setHostProduct(c.product);
@@ -264,7 +264,7 @@ TEST_F(EffectTest, NewRateRebuildsOnlyWhenItDiffers) {
 
 TEST_F(EffectTest, SuspendAndResumeKeepTheTailRunning) {
     // Two instances fed the same impulse; one is suspended and resumed between every block.
-    k27::TestHost paused;
+    k27::PluginHost paused;
     ASSERT_NE(load(), nullptr);
     ASSERT_TRUE(paused.loadEntry(&createEffectInstance));
     float impulse[256] = {1.0f}, silence[256] = {};
@@ -366,7 +366,7 @@ TEST_F(EffectTest, FirstStartWritesTheDefaultBankAndLoadsIt) {
     host.setProgramName("Mine");
     ASSERT_EQ(fx->saveFXB(SaveDefaultBank), 0);
     traces.clear();
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     EXPECT_TRUE(traces.find("loadFXB(0) PROBLEM").empty());
     EXPECT_EQ(second.getProgramNameIndexed(9), std::optional<std::string>("  Mine"));
