@@ -1,5 +1,5 @@
 // K27 against Dragonfly Plate, both loaded as a DAW loads them (dlopen through
-// the test host), processReplacing on stereo noise. Each row runs 2 s of audio
+// the plug-in host), processReplacing on stereo noise. Each row runs 2 s of audio
 // through K27 and then 2 s through Plate at the same rate and block size, 15
 // times, so both see the same machine load; the counters give the median
 // thread CPU time per stereo frame of each and the median of the 15 ratios.
@@ -28,7 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/audio_path.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #ifndef K27_MODULE_PATH
 #error "K27_MODULE_PATH must name the built K27.so"
@@ -52,7 +52,7 @@ bool fileExists(const char* path) {
 }
 
 struct Instance {
-    k27::TestHost host;
+    k27::PluginHost host;
     bool ready = false;
 
     Instance(const std::string& path, float rate, int32_t block) {

@@ -1,4 +1,4 @@
-// Renders stereo noise through any VST 2 module loaded by the test host, for
+// Renders stereo noise through any VST 2 module loaded by the plug-in host, for
 // instruction counts under callgrind (run twice with different frame counts and
 // divide the difference of the totals by the difference of the frames):
 //   k27_plugin_frames <module.so> <frames> [program]
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const long frames = std::atol(argv[2]);
-    k27::TestHost host;
+    k27::PluginHost host;
     if (!host.load(argv[1])) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], host.lastError().c_str());
         return 1;

@@ -4,7 +4,7 @@
 // aside). Prints median, 99.9th percentile and longest block, in microseconds.
 #include "plugin/vst_effect.h"
 
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +24,7 @@ struct Figures {
     double median, p999, longest;
 };
 
-Figures measure(k27::TestHost& host, bool storm) {
+Figures measure(k27::PluginHost& host, bool storm) {
     auto* fx = static_cast<vst_effect*>(host.effect()->object);
     std::atomic<bool> done{false};
     std::vector<std::thread> stormers;
@@ -64,7 +64,7 @@ int main() {
     const auto folder = std::filesystem::temp_directory_path() / "k27-storm-bench";
     std::filesystem::create_directories(folder);
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    k27::TestHost host;
+    k27::PluginHost host;
     if (!host.loadEntry(&createEffectInstance)) {
         std::fprintf(stderr, "storm_bench: the effect could not be created\n");
         return 1;

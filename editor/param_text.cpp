@@ -98,33 +98,31 @@ void formatSigned(float v, char* text) {
     formatC(text, "%+3.0f", double(v));
 }
 
+ValueFormatter formatterFor(ParamFormat format) {
+    switch (format) {
+    case ParamFormat::Time:
+        return formatTime;
+    case ParamFormat::Size:
+        return formatSize;
+    case ParamFormat::Frequency:
+        return formatFrequency;
+    case ParamFormat::TwoDecimals:
+        return formatTwoDecimals;
+    case ParamFormat::Symmetry:
+        return formatSymmetry;
+    case ParamFormat::Damp:
+        return formatDamp;
+    case ParamFormat::Depth:
+        return formatDepth;
+    case ParamFormat::Signed:
+        return formatSigned;
+    }
+    return nullptr;
+}
+
 ValueFormatter formatterForParameter(int32_t index) {
-    static constexpr ValueFormatter table[22] = {
-        formatTime,        // 0 Pre Delay (ms)
-        formatSymmetry,    // 1 Pre Symetry
-        formatSize,        // 2 Early Size (m)
-        formatTwoDecimals, // 3 Early Diff
-        formatSymmetry,    // 4 Early Sym
-        formatSize,        // 5 Late Size (m)
-        formatTwoDecimals, // 6 Late Diff
-        formatSymmetry,    // 7 Late Sym
-        formatSize,        // 8 Decay RT60 (s)
-        formatFrequency,   // 9 FB L Freq
-        formatDamp,        // 10 Low Damp (dB)
-        formatFrequency,   // 11 FB H Freq
-        formatDamp,        // 12 High Damp (dB)
-        formatTwoDecimals, // 13 Mod Frq (Hz)
-        formatDepth,       // 14 Mod Depth
-        formatFrequency,   // 15 LS Freq
-        formatSigned,      // 16 Low Shelf (dB)
-        formatFrequency,   // 17 HS Freq
-        formatSigned,      // 18 High Shelf (dB)
-        formatTwoDecimals, // 19 ER-LR Mix
-        formatSigned,      // 20 Volume (dB)
-        formatTwoDecimals, // 21 Effect Mix
-    };
-    if (index < 0 || index >= 22) return nullptr;
-    return table[index];
+    if (index < 0 || index >= kParamCount) return nullptr;
+    return formatterFor(paramInfos()[static_cast<size_t>(index)].format);
 }
 
 double readTypedNumber(const char* text) {

@@ -5,6 +5,8 @@
 // only the number. A typed text is read back in that same unit.
 #pragma once
 
+#include "engine/param_table.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +29,9 @@ void formatDamp(float v, char* text);
 void formatDepth(float v, char* text);
 void formatSigned(float v, char* text);
 
-// The formatter of parameter index 0..21; null outside.
+// The formatter that writes values in `format`.
+ValueFormatter formatterFor(ParamFormat format);
+// The formatter of a parameter, by index; null outside the table.
 ValueFormatter formatterForParameter(int32_t index);
 
 // Reads typed text as a decimal number: leading white space skipped, then the

@@ -28,20 +28,35 @@ constexpr int32_t kBitmapAbout = 10014;
 constexpr int32_t kFontSmall = 4; // Arial-metric sans at 11 points
 
 struct GroupPlace {
+    ParamId id;
     int32_t x, y;
     bool large;
 };
 
-// Group positions before the origin, by parameter index. The upper row (y 47)
-// runs 0, 2, 19, 5, 8, 10, 12, 16, 18, 21; the lower row (y 158) 1, 3, 4, 6, 7,
-// 13, 14, 9, 11, 15, 17, 20.
-constexpr GroupPlace kGroups[22] = {
-    {15, 47, true},    {15, 158, false},  {107, 47, true},   {82, 158, false},  {132, 158, false},
-    {291, 47, true},   {266, 158, false}, {316, 158, false}, {398, 47, true},   {486, 158, false},
-    {486, 47, true},   {555, 158, false}, {555, 47, true},   {373, 158, false}, {423, 158, false},
-    {624, 158, false}, {624, 47, true},   {693, 158, false}, {693, 47, true},   {199, 47, true},
-    {766, 158, false}, {766, 47, true},
+// Group positions before the origin, in parameter order. The upper row (y 47) runs pre-delay,
+// early size, early/late mix, late size, decay, low damp, high damp, low shelf, high shelf,
+// effect mix; the lower row (y 158) the three symmetries and diffusions, modulation rate and
+// depth, and the four frequencies and the volume.
+constexpr GroupPlace kGroups[kParamCount] = {
+    {ParamId::PreDelay, 15, 47, true},         {ParamId::PreSymmetry, 15, 158, false},
+    {ParamId::EarlySize, 107, 47, true},       {ParamId::EarlyDiffusion, 82, 158, false},
+    {ParamId::EarlySymmetry, 132, 158, false}, {ParamId::LateSize, 291, 47, true},
+    {ParamId::LateDiffusion, 266, 158, false}, {ParamId::LateSymmetry, 316, 158, false},
+    {ParamId::Decay, 398, 47, true},           {ParamId::LowDampFrequency, 486, 158, false},
+    {ParamId::LowDamp, 486, 47, true},         {ParamId::HighDampFrequency, 555, 158, false},
+    {ParamId::HighDamp, 555, 47, true},        {ParamId::ModRate, 373, 158, false},
+    {ParamId::ModDepth, 423, 158, false},      {ParamId::EqLowFrequency, 624, 158, false},
+    {ParamId::EqLowGain, 624, 47, true},       {ParamId::EqHighFrequency, 693, 158, false},
+    {ParamId::EqHighGain, 693, 47, true},      {ParamId::EarlyLateMix, 199, 47, true},
+    {ParamId::Volume, 766, 158, false},        {ParamId::EffectMix, 766, 47, true},
 };
+
+constexpr bool inParameterOrder() {
+    for (int32_t i = 0; i < kParamCount; ++i)
+        if (paramIndex(kGroups[i].id) != i) return false;
+    return true;
+}
+static_assert(inParameterOrder(), "the groups are built in parameter order");
 
 ViewDesc view(int32_t left, int32_t top, int32_t width, int32_t height) {
     return ViewDesc{left, top, width, height, kDescPresent};
@@ -53,8 +68,8 @@ void reverb_gui::buildLayout() {
     origin[0] = kOriginX;
     origin[1] = kOriginY;
 
-    for (int32_t i = 0; i < 22; ++i) {
-        const GroupPlace& g = kGroups[i];
+    for (const GroupPlace& g : kGroups) {
+        const int32_t i = paramIndex(g.id);
         const int32_t x = g.x + origin[0];
         const int32_t y = g.y + origin[1];
         KnobGroupDesc& d = knobGroups[knobGroupCount++];
@@ -132,14 +147,62 @@ void reverb_gui::buildLayout() {
 signed char* reverb_gui::makeNavTable() {
     // Per parameter: previous and next in row order, previous and next in
     // column order (both cyclic).
-    static constexpr signed char kNav[22][4] = {
-        {20, 2, 20, 1},   {21, 3, 0, 3},    {0, 19, 3, 4},    {1, 4, 1, 2},     {3, 6, 2, 19},
-        {19, 8, 6, 7},    {4, 7, 19, 5},    {6, 13, 5, 13},   {5, 10, 13, 14},  {14, 11, 10, 12},
-        {8, 12, 14, 9},   {9, 15, 12, 16},  {10, 16, 9, 11},  {7, 14, 7, 8},    {13, 9, 8, 10},
-        {11, 17, 16, 18}, {12, 18, 11, 15}, {15, 20, 18, 21}, {16, 21, 15, 17}, {2, 5, 4, 6},
-        {17, 0, 21, 0},   {18, 1, 17, 20},
+    struct Neighbours {
+        ParamId id, rowPrevious, rowNext, columnPrevious, columnNext;
     };
-    signed char* table = new (std::nothrow) signed char[22 * 4];
-    if (table != nullptr) std::memcpy(table, kNav, sizeof kNav);
+    static constexpr Neighbours kNeighbours[kParamCount] = {
+        {ParamId::PreDelay, ParamId::Volume, ParamId::EarlySize, ParamId::Volume,
+         ParamId::PreSymmetry},
+        {ParamId::PreSymmetry, ParamId::EffectMix, ParamId::EarlyDiffusion, ParamId::PreDelay,
+         ParamId::EarlyDiffusion},
+        {ParamId::EarlySize, ParamId::PreDelay, ParamId::EarlyLateMix, ParamId::EarlyDiffusion,
+         ParamId::EarlySymmetry},
+        {ParamId::EarlyDiffusion, ParamId::PreSymmetry, ParamId::EarlySymmetry,
+         ParamId::PreSymmetry, ParamId::EarlySize},
+        {ParamId::EarlySymmetry, ParamId::EarlyDiffusion, ParamId::LateDiffusion,
+         ParamId::EarlySize, ParamId::EarlyLateMix},
+        {ParamId::LateSize, ParamId::EarlyLateMix, ParamId::Decay, ParamId::LateDiffusion,
+         ParamId::LateSymmetry},
+        {ParamId::LateDiffusion, ParamId::EarlySymmetry, ParamId::LateSymmetry,
+         ParamId::EarlyLateMix, ParamId::LateSize},
+        {ParamId::LateSymmetry, ParamId::LateDiffusion, ParamId::ModRate, ParamId::LateSize,
+         ParamId::ModRate},
+        {ParamId::Decay, ParamId::LateSize, ParamId::LowDamp, ParamId::ModRate, ParamId::ModDepth},
+        {ParamId::LowDampFrequency, ParamId::ModDepth, ParamId::HighDampFrequency, ParamId::LowDamp,
+         ParamId::HighDamp},
+        {ParamId::LowDamp, ParamId::Decay, ParamId::HighDamp, ParamId::ModDepth,
+         ParamId::LowDampFrequency},
+        {ParamId::HighDampFrequency, ParamId::LowDampFrequency, ParamId::EqLowFrequency,
+         ParamId::HighDamp, ParamId::EqLowGain},
+        {ParamId::HighDamp, ParamId::LowDamp, ParamId::EqLowGain, ParamId::LowDampFrequency,
+         ParamId::HighDampFrequency},
+        {ParamId::ModRate, ParamId::LateSymmetry, ParamId::ModDepth, ParamId::LateSymmetry,
+         ParamId::Decay},
+        {ParamId::ModDepth, ParamId::ModRate, ParamId::LowDampFrequency, ParamId::Decay,
+         ParamId::LowDamp},
+        {ParamId::EqLowFrequency, ParamId::HighDampFrequency, ParamId::EqHighFrequency,
+         ParamId::EqLowGain, ParamId::EqHighGain},
+        {ParamId::EqLowGain, ParamId::HighDamp, ParamId::EqHighGain, ParamId::HighDampFrequency,
+         ParamId::EqLowFrequency},
+        {ParamId::EqHighFrequency, ParamId::EqLowFrequency, ParamId::Volume, ParamId::EqHighGain,
+         ParamId::EffectMix},
+        {ParamId::EqHighGain, ParamId::EqLowGain, ParamId::EffectMix, ParamId::EqLowFrequency,
+         ParamId::EqHighFrequency},
+        {ParamId::EarlyLateMix, ParamId::EarlySize, ParamId::LateSize, ParamId::EarlySymmetry,
+         ParamId::LateDiffusion},
+        {ParamId::Volume, ParamId::EqHighFrequency, ParamId::PreDelay, ParamId::EffectMix,
+         ParamId::PreDelay},
+        {ParamId::EffectMix, ParamId::EqHighGain, ParamId::PreSymmetry, ParamId::EqHighFrequency,
+         ParamId::Volume},
+    };
+    signed char* table = new (std::nothrow) signed char[kParamCount * 4];
+    if (table == nullptr) return nullptr;
+    for (const Neighbours& n : kNeighbours) {
+        signed char* entry = table + 4 * paramIndex(n.id);
+        entry[0] = static_cast<signed char>(paramIndex(n.rowPrevious));
+        entry[1] = static_cast<signed char>(paramIndex(n.rowNext));
+        entry[2] = static_cast<signed char>(paramIndex(n.columnPrevious));
+        entry[3] = static_cast<signed char>(paramIndex(n.columnNext));
+    }
     return table;
 }

@@ -1,6 +1,5 @@
 #include "engine/param_table.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -8,55 +7,15 @@
 
 namespace {
 
-struct ParamSpec {
-    const char* name;
-    float min;
-    float max;
-    int32_t curve;
-    ParamUpdate update;
+// The update function of each parameter, in index order.
+constexpr ParamUpdate kParamUpdates[kParamCount] = {
+    updatePreDelay,      updatePreSymmetry,      updateEarlySize,     updateEarlyDiffusion,
+    updateEarlySymmetry, updateLateSize,         updateLateDiffusion, updateLateSymmetry,
+    updateDecay,         updateLowDampFrequency, updateLowDamp,       updateHighDampFrequency,
+    updateHighDamp,      updateModRate,          updateModDepth,      updateEqLowFrequency,
+    updateEqLowGain,     updateEqHighFrequency,  updateEqHighGain,    updateEarlyLateMix,
+    updateVolume,        updateEffectMix,
 };
-
-// Engine units are what the update functions expect: milliseconds for the
-// pre-delay and modulation depth, note numbers for the sizes, seconds for the
-// decay, Hz, dB, and 0..1 balances.
-const ParamSpec kParamSpecs[kParamCount] = {
-    {"Pre Delay", 0.0f, 200.0f, Linear, updatePreDelay},
-    {"Pre Symetry", -1.0f, 1.0f, Linear, updatePreSymmetry},
-    {"Early Size", 96.0f, 0.0f, EarlySize, updateEarlySize},
-    {"Early Diff", 0.0f, 1.0f, Linear, updateEarlyDiffusion},
-    {"Early Sym", -1.0f, 1.0f, Linear, updateEarlySymmetry},
-    {"Late Size", 60.0f, -36.0f, LateSize, updateLateSize},
-    {"Late Diff", 0.0f, 1.0f, Linear, updateLateDiffusion},
-    {"Late Sym", -1.0f, 1.0f, Linear, updateLateSymmetry},
-    {"Decay RT60", 0.01f, 100.0f, Logarithmic, updateDecay},
-    {"FB L Freq", 20.0f, 20000.0f, FourthRoot, updateLowDampFrequency},
-    {"Low Damp", 0.0f, -6.0f, Linear, updateLowDamp},
-    {"FB H Freq", 20.0f, 20000.0f, FourthRoot, updateHighDampFrequency},
-    {"High Damp", 0.0f, -6.0f, Linear, updateHighDamp},
-    {"Mod Frq", 0.0f, 2.0f, Linear, updateModRate},
-    {"Mod Depth", 0.0f, 1.0f, Linear, updateModDepth},
-    {"LS Freq", 20.0f, 20000.0f, FourthRoot, updateEqLowFrequency},
-    {"Low Shelf", -24.0f, 24.0f, Linear, updateEqLowGain},
-    {"HS Freq", 20.0f, 20000.0f, FourthRoot, updateEqHighFrequency},
-    {"High Shelf", -24.0f, 24.0f, Linear, updateEqHighGain},
-    {"ER-LR Mix", 0.0f, 1.0f, Linear, updateEarlyLateMix},
-    {"Volume", -24.0f, 0.0f, Linear, updateVolume},
-    {"Effect Mix", 0.0f, 1.0f, Linear, updateEffectMix},
-};
-
-// Logarithms and powers run in double; their results are held as f32.
-float log10HeldF32(float x) {
-    return static_cast<float>(std::log10(static_cast<double>(x)));
-}
-float pow10HeldF32(float x) {
-    return static_cast<float>(std::pow(10.0, static_cast<double>(x)));
-}
-float fourthRoot(float x) {
-    return static_cast<float>(std::pow(static_cast<double>(x), 0.25));
-}
-float fourthPower(float x) {
-    return static_cast<float>(std::pow(static_cast<double>(x), 4.0));
-}
 
 void copyText(char* dest, const char* text) {
     std::strncpy(dest, text, kParamTextSize - 1);
@@ -68,7 +27,7 @@ void copyText(char* dest, const char* text) {
 void initParamTable(ParamRecord* table) {
     for (int32_t i = 0; i < kParamCount; ++i) {
         ParamRecord& r = table[i];
-        const ParamSpec& s = kParamSpecs[i];
+        const ParamInfo& s = paramInfos()[static_cast<size_t>(i)];
         r.normalized = 0.0f;
         r.display = 0.0f;
         r.min = s.min;
@@ -80,81 +39,19 @@ void initParamTable(ParamRecord* table) {
         std::memset(r.label, 0, sizeof r.label);
         std::memset(r.text, 0, sizeof r.text);
         copyText(r.text, "0.000000");
-        r.update = s.update;
+        r.update = kParamUpdates[i];
     }
-}
-
-bool paramEngineValue(int32_t curve, float a, float b, float v, float& x) {
-    switch (curve) {
-    case Linear:
-    case EarlySize:
-    case LateSize:
-        x = a + (b - a) * v;
-        return true;
-    case Logarithmic:
-    case LogarithmicMilli: {
-        const float la = log10HeldF32(a);
-        const float lb = log10HeldF32(b);
-        x = pow10HeldF32((1.0f - v) * la + v * lb);
-        return true;
-    }
-    case Switch:
-        x = v > 0.5f ? 1.0f : 0.0f;
-        return true;
-    case FourthRoot: {
-        const float ra = fourthRoot(a);
-        const float rb = fourthRoot(b);
-        x = fourthPower((1.0f - v) * ra + v * rb);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-float sizeDisplayMetres(float note) {
-    // One octave below the note's pitch: note 81 sounds at 440 Hz here.
-    const float p = static_cast<float>(std::pow(2.0, double((note - 81.0f) * 0.083333336f)));
-    return 340.318f / (440.0f * p);
 }
 
 float normalizedFromDisplay(const ParamRecord* table, int32_t index, float u) {
     if (!table || index < 0 || index >= kParamCount) return 0.0f;
+    // The record's range and curve, the description's direction.
     const ParamRecord& r = table[index];
-    const float a = r.min;
-    const float b = r.max;
-    if (r.curve == EarlySize) {
-        if (u <= 0.33f) return 0.0f;
-        if (u >= 83.3f) return 1.0f;
-    } else if (r.curve == LateSize) {
-        if (u <= 2.6f) return 0.0f;
-        if (u >= 666.0f) return 1.0f;
-    } else if (index == 10 || index == 12) {
-        // The damping ranges run downwards from 0 dB.
-        if (u >= a) return 0.0f;
-        if (u <= b) return 1.0f;
-    } else {
-        if (u <= a) return 0.0f;
-        if (u >= b) return 1.0f;
-    }
-    switch (r.curve) {
-    case Linear:
-        return (u - a) / (b - a);
-    case Logarithmic:
-    case LogarithmicMilli:
-        return (log10HeldF32(a) - log10HeldF32(u)) / (log10HeldF32(a) - log10HeldF32(b));
-    case FourthRoot:
-        return (fourthRoot(a) - fourthRoot(u)) / (fourthRoot(a) - fourthRoot(b));
-    case EarlySize:
-    case LateSize: {
-        const float f = 340.318f / u;
-        const float x =
-            12.0f * log10HeldF32(f * 0.0022727272f) / log10HeldF32(2.0f) + 69.0f + 12.0f;
-        return (x - a) / (b - a);
-    }
-    default:
-        return 0.0f;
-    }
+    ParamInfo info = paramInfos()[static_cast<size_t>(index)];
+    info.min = r.min;
+    info.max = r.max;
+    info.curve = r.curve;
+    return normalizedFromDisplay(info, u);
 }
 
 // ---------------------------------------------------------------------------

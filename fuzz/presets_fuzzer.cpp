@@ -1,11 +1,11 @@
 // libFuzzer target: arbitrary bytes through the effect's real bank and program readers.
 //
-// One effect lives in a test host whose file selector always picks the file holding the current
+// One effect lives in a plug-in host whose file selector always picks the file holding the current
 // input. Each input goes through the silent start-up read (loadFXB(0), from the default bank
 // path), the user's bank load (loadFXB(2)) and the program load (loadFXP). Besides the
 // sanitizers, every call must return one of its documented codes and leave the store valid:
 // names in stored form, the current program's values within 0..1 in the store and the engine.
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 #include "plugin/vst_effect.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@
 
 namespace {
 
-k27::TestHost* host = nullptr;
+k27::PluginHost* host = nullptr;
 vst_effect* effect = nullptr;
 std::string workDir;
 std::string inputPath;
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     inputPath = workDir + "/input";
     setenv("XDG_CONFIG_HOME", workDir.c_str(), 1); // the default bank lives in here too
 
-    host = new k27::TestHost;
+    host = new k27::PluginHost;
     host->setCanDo("openFileSelector", 1);
     host->setFileSelector([](VstFileSelect* select) {
         std::snprintf(select->returnPath, size_t(select->sizeReturnPath), "%s", inputPath.c_str());

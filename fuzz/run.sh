@@ -4,7 +4,7 @@
 # runs each for SECONDS seconds on a copy of its seed corpus and fails on any finding (crash,
 # sanitizer report, leak, timeout).
 # A finding is kept in BUILD_DIR/fuzz-findings/ for reproduction:
-#   BUILD_DIR/fuzz/presets_fuzzer BUILD_DIR/fuzz-findings/crash-...
+#   BUILD_DIR/fuzz/presets_fuzzer BUILD_DIR/fuzz-findings/presets_fuzzer-crash-...
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -21,7 +21,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
     -DK27_BUILD_FUZZ=ON -DK27_BUILD_TESTS=OFF \
     -DK27_SANITIZE=address,undefined
 # Each target with its seed corpus folder.
-targets=(presets_fuzzer:corpus state_fuzzer:corpus-state)
+targets=(presets_fuzzer:corpus preset_bytes_fuzzer:corpus state_fuzzer:corpus-state)
 cmake --build "$build" --target "${targets[@]%%:*}"
 
 work=$(mktemp -d)

@@ -17,7 +17,7 @@
 
 #include "editor/cegui.h"
 #include "editor/controls.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 #include "kit/offscreen.h"
 #include "plugin/vst_effect.h"
 
@@ -42,7 +42,7 @@ template <class Done> void idleUntil(cegui* gui, Done done) {
     }
 }
 
-void feedAudio(k27::TestHost& host) {
+void feedAudio(k27::PluginHost& host) {
     constexpr int kFrames = 512;
     std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
     std::mt19937 random(27);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        k27::TestHost host;
+        k27::PluginHost host;
         host.setCanDo("openFileSelector", 1);
         if (!host.loadEntry(createEffectInstance)) {
             std::fprintf(stderr, "k27-editor-snapshot: %s\n", host.lastError().c_str());

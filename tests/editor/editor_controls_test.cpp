@@ -13,7 +13,7 @@ uint32_t rgb(k27::Rgb c) {
     return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
 }
 
-std::vector<int32_t> editOpcodes(k27::TestHost& host) {
+std::vector<int32_t> editOpcodes(k27::PluginHost& host) {
     std::vector<int32_t> out;
     for (int32_t op : host.requestOpcodes())
         if (op == audioMasterAutomate || op == audioMasterBeginEdit || op == audioMasterEndEdit)

@@ -1,4 +1,4 @@
-// An effect built in-process through the test host, with its editor open on
+// An effect built in-process through the plug-in host, with its editor open on
 // the offscreen platform. Each test gets its own default-bank folder.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "debug_trace.h"
 #include "editor/cegui.h"
 #include "editor/controls.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 #include "kit/offscreen.h"
 #include "plugin/vst_effect.h"
 
@@ -115,7 +115,7 @@ class EditorTest : public ::testing::Test {
     }
 
     std::string configDir;
-    k27::TestHost host;
+    k27::PluginHost host;
     vst_effect* fx = nullptr;
     cegui* gui = nullptr;
 };

@@ -1,4 +1,4 @@
-// A minimal plug-in module for the test host's own tests. It exports only `main`, as older
+// A minimal plug-in module for the plug-in host's own tests. It exports only `main`, as older
 // plug-ins do, refuses hosts older than 2.0, and reports what the host answered:
 //  - the record's `version` holds canHostDo("openFileSelector") asked from the constructor;
 //  - processReplacing writes audioMasterGetCurrentProcessLevel into outputs[0][0];

@@ -2,7 +2,7 @@
 // Ardour and the LV2 command-line tools find it (LV2_PATH=<bundle folder>:/usr/lib/lv2); the
 // output compared with the VST 2 module's, loaded through the test host.
 #include "core/reverb_core.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 #include "lv2/port_map.h"
 #include "plugin/factory_bank.h"
 
@@ -526,7 +526,7 @@ class SameAsVst : public Lv2Test, public ::testing::WithParamInterface<Compariso
     // The VST 2 module's output for `values` (22 normalized values, applied after the program)
     // or for the program alone.
     Stereo vstRender(const Comparison& c, const Stereo& in, const std::vector<float>* values) {
-        k27::TestHost host;
+        k27::PluginHost host;
         EXPECT_TRUE(host.load(kVstModule)) << host.lastError();
         host.open();
         host.setSampleRate(static_cast<float>(c.rate));

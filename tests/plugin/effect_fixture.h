@@ -1,9 +1,9 @@
-// A vst_effect linked in directly, loaded through the test host's callback, with the default bank
-// folder in a fresh temporary directory and the debug traces captured.
+// A vst_effect linked in directly, loaded through the plug-in host's callback, with the default
+// bank folder in a fresh temporary directory and the debug traces captured.
 #pragma once
 
 #include "debug_trace.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 #include "plugin/vst_effect.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ class EffectTest : public ::testing::Test {
 
     std::string configDir;
     TraceLog traces;
-    k27::TestHost host;
+    k27::PluginHost host;
 };
 
 // The engine as the audio thread holds it once every change made so far has been handed over

@@ -1,5 +1,5 @@
 // The built K27.so, loaded with dlopen through its entry point exactly as a Linux host does.
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_F(ModuleTest, ExportsOnlyTheTwoEntryPoints) {
 }
 
 TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     const AEffect* e = host.effect();
     EXPECT_EQ(e->magic, kEffectMagic);
@@ -98,7 +98,7 @@ TEST_F(ModuleTest, IdentityAsAHostReadsIt) {
 }
 
 TEST_F(ModuleTest, ParameterTextsThroughTheDispatcher) {
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     struct Case {
         int32_t index;
@@ -129,8 +129,8 @@ TEST_F(ModuleTest, ParameterTextsThroughTheDispatcher) {
 
 // The orders real Linux hosts use, quirks included: none may crash or change the answers.
 TEST_F(ModuleTest, HostQuirkSequences) {
-    using Step = std::function<void(k27::TestHost&)>;
-    auto block = [](k27::TestHost& h) {
+    using Step = std::function<void(k27::PluginHost&)>;
+    auto block = [](k27::PluginHost& h) {
         Stereo in(512), out(512);
         in.left[0] = in.right[0] = 1.0f;
         h.processReplacing(in.data(), out.data(), 512);
@@ -166,7 +166,7 @@ TEST_F(ModuleTest, HostQuirkSequences) {
     };
     for (const auto& [name, steps] : sequences) {
         SCOPED_TRACE(name);
-        k27::TestHost host;
+        k27::PluginHost host;
         ASSERT_TRUE(host.load(kModule)) << host.lastError();
         for (const Step& step : steps)
             step(host);
@@ -182,7 +182,7 @@ TEST_F(ModuleTest, HostQuirkSequences) {
 // delays have settled), with the engine rebuilt the way hosts announce a rate: effSetSampleRate
 // while suspended, then resume.
 int firstArrival(float rate) {
-    k27::TestHost host;
+    k27::PluginHost host;
     if (!host.load(kModule)) return -1;
     host.open();
     host.setSampleRate(rate);
@@ -220,7 +220,7 @@ TEST_F(ModuleTest, ResumeRebuildsForTheHostsSampleRate) {
 namespace {
 
 // The chunk the host saves with a session, copied out of the plug-in's memory.
-std::vector<uint8_t> chunkOf(k27::TestHost& host, bool program) {
+std::vector<uint8_t> chunkOf(k27::PluginHost& host, bool program) {
     void* data = nullptr;
     const intptr_t size = host.dispatch(effGetChunk, program ? 1 : 0, 0, &data);
     if (size <= 0 || !data) return {};
@@ -228,13 +228,13 @@ std::vector<uint8_t> chunkOf(k27::TestHost& host, bool program) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-intptr_t giveChunk(k27::TestHost& host, const std::vector<uint8_t>& chunk, bool program,
+intptr_t giveChunk(k27::PluginHost& host, const std::vector<uint8_t>& chunk, bool program,
                    intptr_t size) {
     return host.dispatch(effSetChunk, program ? 1 : 0, size,
                          chunk.empty() ? nullptr : const_cast<uint8_t*>(chunk.data()));
 }
 
-std::vector<std::string> namesOf(k27::TestHost& host) {
+std::vector<std::string> namesOf(k27::PluginHost& host) {
     std::vector<std::string> names;
     for (int p = 0; p < 128; ++p)
         names.push_back(host.getProgramNameIndexed(p).value_or("?"));
@@ -245,7 +245,7 @@ std::vector<std::string> namesOf(k27::TestHost& host) {
 
 // A session reopened, or a track duplicated, gets exactly the bank and program the user left.
 TEST_F(ModuleTest, ASessionChunkBringsBackTheWholeBankAndProgram) {
-    k27::TestHost first;
+    k27::PluginHost first;
     ASSERT_TRUE(first.load(kModule)) << first.lastError();
     first.setProgram(28);
     first.setProgramName("My Hall");
@@ -257,7 +257,7 @@ TEST_F(ModuleTest, ASessionChunkBringsBackTheWholeBankAndProgram) {
     const std::string defaultBank = configDir + "/K27/K27_def.fxb";
     const auto stamp = std::filesystem::last_write_time(defaultBank);
 
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.load(kModule)) << second.lastError();
     EXPECT_EQ(giveChunk(second, bank, false, intptr_t(bank.size())), 1);
     EXPECT_EQ(second.getProgram(), 70);
@@ -279,7 +279,7 @@ TEST_F(ModuleTest, ASessionChunkBringsBackTheWholeBankAndProgram) {
 }
 
 TEST_F(ModuleTest, BadChunksAreRefusedAndChangeNothing) {
-    k27::TestHost donor;
+    k27::PluginHost donor;
     ASSERT_TRUE(donor.load(kModule)) << donor.lastError();
     donor.setProgram(12);
     const std::vector<uint8_t> bank = chunkOf(donor, false);
@@ -307,7 +307,7 @@ TEST_F(ModuleTest, BadChunksAreRefusedAndChangeNothing) {
         {"a program chunk as a bank", program, false, intptr_t(program.size())},
         {"a bank chunk as a program", bank, true, intptr_t(bank.size())},
     };
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     host.setProgram(5);
     const std::vector<uint8_t> before = chunkOf(host, false);
@@ -319,7 +319,7 @@ TEST_F(ModuleTest, BadChunksAreRefusedAndChangeNothing) {
 
 // Sessions saved before chunks hold only the current program's values, set one by one.
 TEST_F(ModuleTest, ASessionWithoutAChunkStillRestoresItsValues) {
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(kModule)) << host.lastError();
     const float saved[] = {0.1f, 0.9f, 0.5f, 0.25f};
     for (int i = 0; i < 4; ++i)

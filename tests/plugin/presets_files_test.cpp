@@ -2,6 +2,7 @@
 // leaves, the host's file selector, and saves that fail without costing the file that was there.
 #include "effect_fixture.h"
 #include "plugin/factory_bank.h"
+#include "presets/fx_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+using enum k27::presets::BankLoadMode;
+using enum k27::presets::BankSaveMode;
+using enum k27::presets::FileChoice;
 
 namespace {
 
@@ -210,13 +215,13 @@ TEST_F(PresetFiles, BankWrittenByTheEffectHasTheLayoutAndLoadsBackIdentical) {
     const ProgramBank original = testBank();
     setBank(original);
     chosen = filesDir + "/mine.fxb";
-    ASSERT_EQ(effect->saveFXB(2), 0);
+    ASSERT_EQ(effect->saveFXB(SaveChosenBank), 0);
     EXPECT_EQ(readBytes(chosen), bankFile(original)); // big-endian, every field in its place
     EXPECT_TRUE(tracedText("saveFXB(): PRESET BANK FILE CREATED AT PATH", chosen));
 
-    ASSERT_EQ(effect->loadFXB(3), 0); // back to the factory programs in between
+    ASSERT_EQ(effect->loadFXB(RestoreFactoryBank), 0); // back to the factory programs in between
     host.clearRequests();
-    ASSERT_EQ(effect->loadFXB(2), 0);
+    ASSERT_EQ(effect->loadFXB(LoadChosenBank), 0);
     const ProgramBank loaded = bank();
     for (int n = 0; n < 128; ++n)
         EXPECT_TRUE(sameProgram(loaded[n], original[n])) << n;
@@ -235,9 +240,9 @@ TEST_F(PresetFiles, DefaultBankIsWrittenAtFirstStartAndComesBackInANewInstance) 
 
     const ProgramBank original = testBank();
     setBank(original);
-    ASSERT_EQ(effect->saveFXB(1), 0);
+    ASSERT_EQ(effect->saveFXB(SaveDefaultBank), 0);
 
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     auto lock = other->lockState();
@@ -357,14 +362,14 @@ TEST_F(PresetFiles, BankChecksInOrderWithTheirCodesAndWhatTheyLeave) {
     chosen = filesDir + "/case.fxb";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(effect->loadFXB(3), 0);
+        ASSERT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
         effect->setProgram(5);
         traces.clear();
         Bytes bytes = valid;
         c.change(bytes);
         writeBytes(chosen, bytes);
 
-        EXPECT_EQ(effect->loadFXB(2), c.result);
+        EXPECT_EQ(effect->loadFXB(LoadChosenBank), c.result);
         if (c.trace) {
             EXPECT_TRUE(traced(c.trace, c.code)) << c.trace << " " << c.code;
         }
@@ -380,7 +385,7 @@ TEST_F(PresetFiles, BankChecksInOrderWithTheirCodesAndWhatTheyLeave) {
 
 TEST_F(PresetFiles, MissingFileGivesMinusOneWithItsPath) {
     chosen = filesDir + "/absent.fxb";
-    EXPECT_EQ(effect->loadFXB(2), -1);
+    EXPECT_EQ(effect->loadFXB(LoadChosenBank), -1);
     EXPECT_TRUE(tracedText("loadFXB(): NO PRESET BANK FILE AT PATH", chosen));
     chosen = filesDir + "/absent.fxp";
     EXPECT_EQ(effect->loadFXP(), -1);
@@ -404,7 +409,7 @@ TEST_F(PresetFiles, OddNamesAndValuesFromOtherWriters) {
     chosen = filesDir + "/odd.fxb";
     writeBytes(chosen, bytes);
 
-    ASSERT_EQ(effect->loadFXB(2), 0);
+    ASSERT_EQ(effect->loadFXB(LoadChosenBank), 0);
     const ProgramBank now = bank();
     EXPECT_EQ(nameOf(now[1]), "  " + std::string(21, 'A'));
     EXPECT_EQ(nameOf(now[2]), std::string("  ") + odd);
@@ -419,7 +424,7 @@ TEST_F(PresetFiles, OddNamesAndValuesFromOtherWriters) {
 
     // Read silently at start-up, raw values wait in the store; selecting the program clips them.
     writeBytes(defaultBank(), bytes);
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     other->setProgram(3);
@@ -498,10 +503,10 @@ TEST_F(PresetFiles, FileSelectorRecordPerOperation) {
         const char* dosType;
     };
     const Case cases[] = {
-        {"save bank", [&] { return effect->saveFXB(2); }, 1, "Save Preset Bank To File",
-         "Effect Bank File", "AFxB", "fxb"},
-        {"load bank", [&] { return effect->loadFXB(2); }, 0, "Load Preset Bank From File",
-         "Effect Bank File", "AFxB", "fxb"},
+        {"save bank", [&] { return effect->saveFXB(SaveChosenBank); }, 1,
+         "Save Preset Bank To File", "Effect Bank File", "AFxB", "fxb"},
+        {"load bank", [&] { return effect->loadFXB(LoadChosenBank); }, 0,
+         "Load Preset Bank From File", "Effect Bank File", "AFxB", "fxb"},
         {"save program", [&] { return effect->saveFXP(); }, 1, "Save Preset To File",
          "Effect Program File", "AFxP", "fxp"},
         {"load program", [&] { return effect->loadFXP(); }, 0, "Load Preset From File",
@@ -526,7 +531,7 @@ TEST_F(PresetFiles, FileSelectorRecordPerOperation) {
         EXPECT_TRUE(s.hasReturnBuffer);
     }
     char* none = nullptr;
-    EXPECT_EQ(effect->getUserPath(none, 0), -1);
+    EXPECT_EQ(effect->getUserPath(none, ChooseBankToSave), -1);
     EXPECT_FALSE(traces.find("getUserPath(): NULL PATH PARAM").empty());
 }
 
@@ -538,8 +543,8 @@ TEST_F(PresetFiles, NoPathFromTheSelectorChangesNothing) {
     for (Answer a : {Answer::Cancel, Answer::EmptyPath, Answer::NullPath, Answer::HostBuffer}) {
         answer = a;
         SCOPED_TRACE(int(a));
-        EXPECT_EQ(effect->saveFXB(2), -2);
-        EXPECT_EQ(effect->loadFXB(2), -2);
+        EXPECT_EQ(effect->saveFXB(SaveChosenBank), -2);
+        EXPECT_EQ(effect->loadFXB(LoadChosenBank), -2);
         EXPECT_TRUE(effect->notifyHost);
         EXPECT_EQ(effect->saveFXP(), -2);
         EXPECT_EQ(effect->loadFXP(), -2);
@@ -562,9 +567,9 @@ TEST_F(PresetFiles, LongestPathThatFitsWorks) {
     ASSERT_EQ(path.size(), 1023u);
     chosen = path;
     setBank(testBank());
-    ASSERT_EQ(effect->saveFXB(2), 0);
-    ASSERT_EQ(effect->loadFXB(3), 0);
-    ASSERT_EQ(effect->loadFXB(2), 0);
+    ASSERT_EQ(effect->saveFXB(SaveChosenBank), 0);
+    ASSERT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
+    ASSERT_EQ(effect->loadFXB(LoadChosenBank), 0);
     EXPECT_TRUE(sameProgram(bank()[77], testBank()[77]));
 }
 
@@ -577,8 +582,8 @@ TEST_F(PresetFilesWithoutSelector, UserFileOperationsRefuseWithoutTouchingFiles)
     ASSERT_NE(effect, nullptr);
     ASSERT_FALSE(effect->hostCanFileSelect);
     const auto before = fs::last_write_time(defaultBank());
-    EXPECT_EQ(effect->saveFXB(2), -3);
-    EXPECT_EQ(effect->loadFXB(2), -3);
+    EXPECT_EQ(effect->saveFXB(SaveChosenBank), -3);
+    EXPECT_EQ(effect->loadFXB(LoadChosenBank), -3);
     EXPECT_TRUE(effect->notifyHost);
     EXPECT_EQ(effect->saveFXP(), -3);
     EXPECT_EQ(effect->loadFXP(), -3);
@@ -587,9 +592,9 @@ TEST_F(PresetFilesWithoutSelector, UserFileOperationsRefuseWithoutTouchingFiles)
     EXPECT_EQ(traces.find("getUserPath(): HOST CAN NOT DO openFileSelector").size(), 4u);
     EXPECT_EQ(fs::last_write_time(defaultBank()), before);
     // The default bank and the factory restore stay available.
-    EXPECT_EQ(effect->saveFXB(1), 0);
-    EXPECT_EQ(effect->loadFXB(1), 0);
-    EXPECT_EQ(effect->loadFXB(3), 0);
+    EXPECT_EQ(effect->saveFXB(SaveDefaultBank), 0);
+    EXPECT_EQ(effect->loadFXB(LoadDefaultBank), 0);
+    EXPECT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
 }
 
 // ---- saves that fail ----
@@ -623,7 +628,7 @@ TEST_F(PresetFiles, FailedSaveKeepsTheFileThatWasThere) {
     {
         FileSizeLimit limit(4096);
         chosen = bankPath;
-        EXPECT_EQ(effect->saveFXB(2), -10701);
+        EXPECT_EQ(effect->saveFXB(SaveChosenBank), -10701);
         EXPECT_TRUE(traced("saveFXB(): preset bank file size WRITE invalid", 4096));
     }
     {
@@ -638,7 +643,7 @@ TEST_F(PresetFiles, FailedSaveKeepsTheFileThatWasThere) {
 
     // Once the disk has room again, the same saves replace the files completely.
     chosen = bankPath;
-    EXPECT_EQ(effect->saveFXB(2), 0);
+    EXPECT_EQ(effect->saveFXB(SaveChosenBank), 0);
     EXPECT_EQ(readBytes(bankPath), bankFile(factoryBank()));
 }
 
@@ -647,7 +652,7 @@ TEST_F(PresetFiles, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
     writeBytes(filesDir + "/real/bank.fxb", Bytes{1});
     fs::create_symlink(filesDir + "/real/bank.fxb", filesDir + "/link.fxb");
     chosen = filesDir + "/link.fxb";
-    ASSERT_EQ(effect->saveFXB(2), 0);
+    ASSERT_EQ(effect->saveFXB(SaveChosenBank), 0);
     EXPECT_TRUE(fs::is_symlink(filesDir + "/link.fxb"));
     EXPECT_EQ(readBytes(filesDir + "/real/bank.fxb"), bankFile(factoryBank()));
     EXPECT_EQ(filesIn(filesDir + "/real"), std::vector<std::string>{"bank.fxb"});
@@ -669,7 +674,7 @@ TEST_F(PresetFiles, TargetsThatCannotBeCreated) {
         SCOPED_TRACE(c.what);
         chosen = c.path;
         traces.clear();
-        EXPECT_EQ(effect->saveFXB(2), -10700);
+        EXPECT_EQ(effect->saveFXB(SaveChosenBank), -10700);
         EXPECT_TRUE(tracedText("saveFXB(): COULD NOT CREATE PRESET BANK FILE AT PATH", c.path));
         EXPECT_EQ(effect->saveFXP(), -10700);
         EXPECT_TRUE(tracedText("saveFXP(): COULD NOT CREATE PRESET FILE AT PATH", c.path));
@@ -682,15 +687,16 @@ TEST_F(PresetFiles, TargetsThatCannotBeCreated) {
 TEST_F(PresetFiles, DefaultBankPathThatIsAFolder) {
     fs::remove(defaultBank());
     fs::create_directories(defaultBank());
-    // saveFXB(0) brings the factory programs back in memory even though the file stays out.
+    // saveFXB(SaveFactoryAsDefaultBank) brings the factory programs back in memory even though the
+    // file stays out.
     setBank(testBank());
-    EXPECT_EQ(effect->saveFXB(0), -10700);
+    EXPECT_EQ(effect->saveFXB(SaveFactoryAsDefaultBank), -10700);
     for (int n = 0; n < 128; ++n)
         EXPECT_TRUE(sameProgram(bank()[n], FactoryBank[n])) << n;
 
     // A new instance carries on with the factory programs.
     traces.clear();
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     EXPECT_TRUE(traced("loadFXB(0) PROBLEM", -1));
@@ -708,7 +714,7 @@ TEST_F(PresetFiles, FactoryRestoreReplacesEveryProgramAndTellsTheHostOnce) {
     setBank(testBank());
     effect->setProgram(77);
     host.clearRequests();
-    ASSERT_EQ(effect->loadFXB(3), 0);
+    ASSERT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
     for (int n = 0; n < 128; ++n)
         EXPECT_TRUE(sameProgram(bank()[n], FactoryBank[n])) << n;
     EXPECT_EQ(effect->getProgram(), 0);

@@ -2,6 +2,7 @@
 // output stays finite (this suite also runs in the ThreadSanitizer build).
 #include "effect_fixture.h"
 #include "plugin/factory_bank.h"
+#include "presets/fx_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <cmath>
 #include <chrono>
 #include <thread>
+
+using enum k27::presets::BankLoadMode;
+using enum k27::presets::BankSaveMode;
+using enum k27::presets::FileChoice;
 
 namespace {
 
@@ -41,9 +46,9 @@ TEST_F(PresetsWhileAudioRuns, BankLoadsAndRestoresBesideProcessing) {
     });
 
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(effect->saveFXB(1), 0);
-        EXPECT_EQ(effect->loadFXB(1), 0);
-        EXPECT_EQ(effect->loadFXB(3), 0);
+        EXPECT_EQ(effect->saveFXB(SaveDefaultBank), 0);
+        EXPECT_EQ(effect->loadFXB(LoadDefaultBank), 0);
+        EXPECT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
     }
     stop = true;
     audio.join();

@@ -31,7 +31,7 @@ void prepareProbePrograms(vst_effect& fx) {
     }
 }
 
-float steadyOutput(k27::TestHost& host, int program) {
+float steadyOutput(k27::PluginHost& host, int program) {
     host.setProgram(program);
     float in[kFrames], out[2][kFrames];
     std::fill(in, in + kFrames, kInput);

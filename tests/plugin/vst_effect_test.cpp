@@ -6,17 +6,22 @@
 #include "engine/building_blocks.h"
 #include "kit/offscreen.h"
 #include "plugin/factory_bank.h"
+#include "presets/fx_files.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
+using enum k27::presets::BankLoadMode;
+using enum k27::presets::BankSaveMode;
+using enum k27::presets::FileChoice;
+
 namespace {
 
 using k27test::EffectTest;
 
-std::vector<int32_t> hostNotifications(const k27::TestHost& host) {
+std::vector<int32_t> hostNotifications(const k27::PluginHost& host) {
     std::vector<int32_t> seen;
     for (int32_t op : host.requestOpcodes())
         if (op == audioMasterIOChanged || op == audioMasterUpdateDisplay) seen.push_back(op);
@@ -206,7 +211,7 @@ TEST_F(EffectTest, HostFileSelectorAndTheLiveException) {
         {1, "", "", true},
     };
     for (const Case& c : cases) {
-        k27::TestHost other;
+        k27::PluginHost other;
         other.setCanDo("openFileSelector", c.answer);
         other.setHostVendor(c.vendor);
         other.setHostProduct(c.product);
@@ -259,7 +264,7 @@ TEST_F(EffectTest, NewRateRebuildsOnlyWhenItDiffers) {
 
 TEST_F(EffectTest, SuspendAndResumeKeepTheTailRunning) {
     // Two instances fed the same impulse; one is suspended and resumed between every block.
-    k27::TestHost paused;
+    k27::PluginHost paused;
     ASSERT_NE(load(), nullptr);
     ASSERT_TRUE(paused.loadEntry(&createEffectInstance));
     float impulse[256] = {1.0f}, silence[256] = {};
@@ -360,9 +365,9 @@ TEST_F(EffectTest, FirstStartWritesTheDefaultBankAndLoadsIt) {
     // A second instance reads the bank the first one left, without rewriting it.
     host.setProgram(9);
     host.setProgramName("Mine");
-    ASSERT_EQ(fx->saveFXB(1), 0);
+    ASSERT_EQ(fx->saveFXB(SaveDefaultBank), 0);
     traces.clear();
-    k27::TestHost second;
+    k27::PluginHost second;
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     EXPECT_TRUE(traces.find("loadFXB(0) PROBLEM").empty());
     EXPECT_EQ(second.getProgramNameIndexed(9), std::optional<std::string>("  Mine"));
@@ -448,7 +453,7 @@ TEST_F(EffectTest, WhatSloppyHostsSendIsSurvived) {
     constexpr int kFrames = 600; // more than one scratch piece
     std::vector<float> impulse(kFrames, 0.0f);
     impulse[0] = 1.0f;
-    auto render = [&](k27::TestHost& h, int nullChannel, std::vector<float>(&out)[2]) {
+    auto render = [&](k27::PluginHost& h, int nullChannel, std::vector<float>(&out)[2]) {
         for (auto& o : out)
             o.assign(kFrames, 7.0f);
         float* in[2] = {impulse.data(), impulse.data()};
@@ -458,7 +463,7 @@ TEST_F(EffectTest, WhatSloppyHostsSendIsSurvived) {
         h.processReplacing(in, outs, kFrames);
     };
     for (int nullChannel = 0; nullChannel < 4; ++nullChannel) {
-        k27::TestHost reference, sloppy;
+        k27::PluginHost reference, sloppy;
         ASSERT_TRUE(reference.loadEntry(&createEffectInstance));
         ASSERT_TRUE(sloppy.loadEntry(&createEffectInstance));
         reference.setProgram(3);

@@ -2,7 +2,7 @@
 #include "tests/render/cli_fixture.h"
 
 #include "engine/param_table.h"
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +29,13 @@ std::vector<float> noiseBurst(int rate, double seconds, unsigned seed) {
     return x;
 }
 
-// The plug-in driven directly through the test host in the order the renderer documents: the
+// The plug-in driven directly through the plug-in host in the order the renderer documents: the
 // host's start sequence, program 0, at least 200 ms of silence in whole blocks to let the
 // program's delays finish their glide, then the input and the tail in blocks of 512.
 void referenceRender(const std::vector<float>& inL, const std::vector<float>& inR,
                      size_t tailFrames, std::vector<float>& outL, std::vector<float>& outR) {
     constexpr int32_t kBlock = 512;
-    k27::TestHost host;
+    k27::PluginHost host;
     ASSERT_TRUE(host.load(K27_PLUGIN_PATH)) << host.lastError();
     host.open();
     host.setSampleRate(44100.0f);
@@ -97,7 +97,7 @@ bool listedParam(const std::string& listing, int index, std::string& display, fl
 
 } // namespace
 
-TEST_F(CliTest, RenderEqualsThePlugInDrivenByTheTestHostBitForBit) {
+TEST_F(CliTest, RenderEqualsThePlugInDrivenByThePluginHostBitForBit) {
     // Stereo as is, mono into both inputs.
     for (int channels : {2, 1}) {
         SCOPED_TRACE(testing::Message() << channels << " channel input");

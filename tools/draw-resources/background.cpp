@@ -219,28 +219,12 @@ void valueField(cairo_t* cr, const KnobPlace& k) {
     const double cy = k.fieldY + kFieldHeight / 2.0;
     setColour(cr, p::kInkSoft);
     useFont(cr, 7.5, Weight::Regular);
-    switch (k.unit) {
-    case Unit::None:
-        break;
-    case Unit::Ms:
-        textLeft(cr, right, baseline, "ms");
-        break;
-    case Unit::Metres:
-        textLeft(cr, right, baseline, "m");
-        break;
-    case Unit::Rt60:
-        textLeft(cr, right, baseline, "RT60");
-        break;
-    case Unit::Db:
-        textLeft(cr, right, baseline, "dB");
-        break;
-    case Unit::Hz:
-        textLeft(cr, right, baseline, "Hz");
-        break;
-    case Unit::Arrows:
+    const ParamInfo& info = paramInfo(k.id);
+    if (info.mark == ParamMark::Arrows) {
         arrow(cr, k.fieldX - 6, cy, -1);
         arrow(cr, k.fieldX + kFieldWidth + 6, cy, 1);
-        break;
+    } else if (*info.panelLabel) {
+        textLeft(cr, right, baseline, info.panelLabel);
     }
 }
 

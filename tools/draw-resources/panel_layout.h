@@ -3,6 +3,8 @@
 // they must match the editor's layout exactly.
 #pragma once
 
+#include "engine/param_table.h"
+
 namespace k27::art {
 
 constexpr int kPanelWidth = 901;
@@ -13,42 +15,39 @@ constexpr int kSmallKnob = 15; // cap 21503
 constexpr int kFieldWidth = 38;
 constexpr int kFieldHeight = 13;
 
-// The unit mark painted beside a value field.
-enum class Unit { None, Ms, Metres, Rt60, Db, Hz, Arrows };
-
+// The mark beside a value field is the parameter's (its panel label or arrows).
 struct KnobPlace {
-    int index; // parameter index
+    ParamId id;
     bool large;
     int knobX, knobY;
     int fieldX, fieldY;
     const char* caption;
-    Unit unit;
 };
 
 // Upper row left to right, then lower row left to right.
 constexpr KnobPlace kKnobs[] = {
-    {0, true, 62, 59, 55, 104, "time", Unit::Ms},
-    {2, true, 154, 59, 147, 104, "early size", Unit::Metres},
-    {19, true, 246, 59, 239, 104, "early/late", Unit::Arrows},
-    {5, true, 338, 59, 331, 104, "late size", Unit::Metres},
-    {8, true, 445, 59, 438, 104, "decay", Unit::Rt60},
-    {10, true, 533, 59, 526, 104, "lo damp", Unit::Db},
-    {12, true, 602, 59, 595, 104, "hi damp", Unit::Db},
-    {16, true, 671, 59, 664, 104, "lo shelf", Unit::Db},
-    {18, true, 740, 59, 733, 104, "hi shelf", Unit::Db},
-    {21, true, 813, 59, 806, 104, "wet/dry", Unit::Arrows},
-    {1, false, 67, 168, 55, 198, "symmetry", Unit::Arrows},
-    {3, false, 134, 168, 122, 198, "diffusion", Unit::None},
-    {4, false, 184, 168, 172, 198, "symmetry", Unit::Arrows},
-    {6, false, 318, 168, 306, 198, "diffusion", Unit::None},
-    {7, false, 368, 168, 356, 198, "symmetry", Unit::Arrows},
-    {13, false, 425, 168, 413, 198, "frequency", Unit::Hz},
-    {14, false, 475, 168, 463, 198, "depth", Unit::None},
-    {9, false, 538, 168, 526, 198, "frequency", Unit::Hz},
-    {11, false, 607, 168, 595, 198, "frequency", Unit::Hz},
-    {15, false, 676, 168, 664, 198, "frequency", Unit::Hz},
-    {17, false, 745, 168, 733, 198, "frequency", Unit::Hz},
-    {20, false, 818, 168, 806, 198, "output", Unit::Db},
+    {ParamId::PreDelay, true, 62, 59, 55, 104, "time"},
+    {ParamId::EarlySize, true, 154, 59, 147, 104, "early size"},
+    {ParamId::EarlyLateMix, true, 246, 59, 239, 104, "early/late"},
+    {ParamId::LateSize, true, 338, 59, 331, 104, "late size"},
+    {ParamId::Decay, true, 445, 59, 438, 104, "decay"},
+    {ParamId::LowDamp, true, 533, 59, 526, 104, "lo damp"},
+    {ParamId::HighDamp, true, 602, 59, 595, 104, "hi damp"},
+    {ParamId::EqLowGain, true, 671, 59, 664, 104, "lo shelf"},
+    {ParamId::EqHighGain, true, 740, 59, 733, 104, "hi shelf"},
+    {ParamId::EffectMix, true, 813, 59, 806, 104, "wet/dry"},
+    {ParamId::PreSymmetry, false, 67, 168, 55, 198, "symmetry"},
+    {ParamId::EarlyDiffusion, false, 134, 168, 122, 198, "diffusion"},
+    {ParamId::EarlySymmetry, false, 184, 168, 172, 198, "symmetry"},
+    {ParamId::LateDiffusion, false, 318, 168, 306, 198, "diffusion"},
+    {ParamId::LateSymmetry, false, 368, 168, 356, 198, "symmetry"},
+    {ParamId::ModRate, false, 425, 168, 413, 198, "frequency"},
+    {ParamId::ModDepth, false, 475, 168, 463, 198, "depth"},
+    {ParamId::LowDampFrequency, false, 538, 168, 526, 198, "frequency"},
+    {ParamId::HighDampFrequency, false, 607, 168, 595, 198, "frequency"},
+    {ParamId::EqLowFrequency, false, 676, 168, 664, 198, "frequency"},
+    {ParamId::EqHighFrequency, false, 745, 168, 733, 198, "frequency"},
+    {ParamId::Volume, false, 818, 168, 806, 198, "output"},
 };
 
 struct Box {

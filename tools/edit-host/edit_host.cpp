@@ -1,6 +1,6 @@
 // k27-edit-host: opens a VST 2 plug-in's editor in a top-level X11 window.
 //
-// The plug-in is loaded through the dlopen test host exactly as a DAW loads
+// The plug-in is loaded through the dlopen plug-in host exactly as a DAW loads
 // it. The window has the size effEditGetRect reports; the editor gets it as
 // its parent through effEditOpen and effEditIdle about 30 times a second.
 // Commands on stdin (one per line) or signals:
@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ bool screenshot(Display* display, Window window, const std::string& path) {
     return ok;
 }
 
-void dump(k27::TestHost& host) {
+void dump(k27::PluginHost& host) {
     const int32_t program = host.getProgram();
     std::printf("program %d \"%s\"\n", program, host.getProgramName().c_str());
     const int32_t count = host.effect()->numParams;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    k27::TestHost host;
+    k27::PluginHost host;
     static char hostReturnPath[1024];
     if (!options.fileAnswer.empty()) {
         host.setCanDo("openFileSelector", 1);

@@ -2,7 +2,7 @@
 // or FLAC atomically.
 #pragma once
 
-#include "tools/render/atomic_file.h"
+#include "common/atomic_file.h"
 #include "tools/render/buffer_queue.h"
 
 #include <cstdint>

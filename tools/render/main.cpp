@@ -1,12 +1,12 @@
 // k27-render: runs audio files through the K27 Reverb plug-in from the command line, loading the
 // module exactly as a host does.
 #include "tools/render/analysis.h"
-#include "tools/render/atomic_file.h"
+#include "common/atomic_file.h"
 #include "tools/render/audio_file.h"
 #include "tools/render/exit_codes.h"
 #include "tools/render/names.h"
 #include "tools/render/options.h"
-#include "tools/render/param_units.h"
+#include "tools/render/param_search.h"
 #include "tools/render/plot.h"
 #include "tools/render/plugin_instance.h"
 #include "tools/render/plugin_locator.h"
@@ -22,6 +22,9 @@
 #include <unistd.h>
 
 using namespace k27::render;
+using k27::AtomicFile;
+using k27::discardAllTemporaryFiles;
+using k27::sameFile;
 namespace an = k27::analysis;
 
 namespace {
@@ -265,7 +268,7 @@ Failure App::applyAssignment(PluginInstance& plugin, const Assignment& a) {
     };
     float v = 0.0f;
     bool exact = false;
-    if (const ParamUnit* unit = findParamUnit(index, name)) {
+    if (const ParamInfo* unit = findKnownParam(index, name)) {
         float low, high;
         displayRange(*unit, low, high);
         const float slack = 0.005f + 1e-4f * std::fabs(u);
@@ -340,7 +343,7 @@ Failure App::listParams() {
     std::printf("  #  %-14s %10s %-3s  %s\n", "name", "value", "", "normalized");
     for (int32_t i = 0; i < plugin.numParams(); ++i) {
         const std::string name = plugin.paramName(i);
-        const ParamUnit* unit = findParamUnit(i, name);
+        const ParamInfo* unit = findKnownParam(i, name);
         std::string label = trim(plugin.paramLabel(i));
         if (label.empty() && unit) label = unit->unit;
         std::printf("%3d  %-14s %10s %-3s  %.9g\n", i, name.c_str(),

@@ -1,8 +1,8 @@
-// One instance of the plug-in, driven through the dlopen test host exactly as a DAW drives it:
+// One instance of the plug-in, driven through the dlopen plug-in host exactly as a DAW drives it:
 // the entry point, the dispatcher and the record's process calls. Nothing of the engine is linked.
 #pragma once
 
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <string>
 #include <vector>
@@ -48,11 +48,11 @@ class PluginInstance {
     void setParameter(int32_t i, float v) { host_.setParameter(i, v); }
     float getParameter(int32_t i) { return host_.getParameter(i); }
 
-    TestHost& host() { return host_; }
+    PluginHost& host() { return host_; }
 
   private:
     AEffect* effect() const { return host_.effect(); }
-    TestHost host_;
+    PluginHost host_;
     bool replacing_ = true;
     bool running_ = false;
 };

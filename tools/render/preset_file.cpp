@@ -1,30 +1,22 @@
 #include "tools/render/preset_file.h"
 
+#include "presets/fx_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 
 namespace k27::render {
 
 namespace {
 
-constexpr int32_t fourCc(const char* s) {
-    return int32_t((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-                   (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
-}
+namespace fx = k27::presets;
 
-int32_t be32(const uint8_t* p) {
-    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-                   uint32_t(p[3]));
-}
-
-float beFloat(const uint8_t* p) {
-    const uint32_t bits = uint32_t(be32(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+fx::FileFormat formatOf(const PresetTarget& t) {
+    return {t.uniqueId, t.version, t.numPrograms, t.numParams};
 }
 
 bool readPrefix(const std::string& path, size_t size, std::vector<uint8_t>& data, size_t& got,
@@ -52,59 +44,71 @@ bool readPrefix(const std::string& path, size_t size, std::vector<uint8_t>& data
     return true;
 }
 
-// One program record at p (fxpSize bytes available).
-bool parseProgram(const uint8_t* p, const PresetTarget& t, PresetProgram& out, std::string& error) {
-    const int32_t rest = int32_t(fxpSize(t) - 8);
-    if (be32(p) != fourCc("CcnK")) {
-        error = "is not a preset file (no \"CcnK\" header)";
+// The reason for a failed check of a header (bank or program) with the values it found.
+std::string whyHeaderFailed(std::span<const uint8_t> p, int32_t code, const PresetTarget& t,
+                            size_t fileSize) {
+    const int32_t expectedSize = int32_t(fileSize - 8);
+    switch (code) {
+    case fx::BankNoChunkMagic:
+    case fx::ProgramNoChunkMagic:
+        return "is not a preset file (no \"CcnK\" header)";
+    case fx::BankWrongSize:
+    case fx::ProgramWrongSize:
+        return "has a wrong size field (" + std::to_string(fx::fieldAt(p, 4)) + ", expected " +
+               std::to_string(expectedSize) + ")";
+    case fx::BankNoBankMagic: {
+        const int32_t magic = fx::fieldAt(p, 8);
+        if (magic == fx::kProgramMagic) return "is a program file, not a bank (use --fxp)";
+        if (magic == fx::fourCharCode("FBCh") || magic == fx::fourCharCode("FPCh"))
+            return "holds opaque chunk data, not a parameter list";
+        return "is not a bank (\"" + fourCharText(magic) + "\" instead of \"FxBk\")";
+    }
+    case fx::ProgramNoProgramMagic: {
+        const int32_t magic = fx::fieldAt(p, 8);
+        if (magic == fx::fourCharCode("FPCh") || magic == fx::fourCharCode("FBCh"))
+            return "holds opaque chunk data, not a parameter list";
+        if (magic == fx::kBankMagic) return "is a bank, not a program";
+        return "is not a program record (\"" + fourCharText(magic) + "\" instead of \"FxCk\")";
+    }
+    case fx::BankWrongFormatVersion:
+    case fx::ProgramWrongFormatVersion:
+        return "has format version " + std::to_string(fx::fieldAt(p, 12)) + ", expected 1";
+    case fx::BankOtherPlugin:
+    case fx::ProgramOtherPlugin:
+        return "was saved by another plug-in (identifier \"" + fourCharText(fx::fieldAt(p, 16)) +
+               "\", this one is \"" + fourCharText(t.uniqueId) + "\")";
+    case fx::BankOtherPluginVersion:
+    case fx::ProgramOtherPluginVersion:
+        return "was saved by plug-in version " + std::to_string(fx::fieldAt(p, 20)) +
+               ", this one is version " + std::to_string(t.version);
+    case fx::BankWrongProgramCount:
+        return "holds " + std::to_string(fx::fieldAt(p, 24)) + " programs, the plug-in has " +
+               std::to_string(t.numPrograms);
+    case fx::BankReservedNotZero:
+        return "has a damaged header (reserved bytes are not zero)";
+    case fx::ProgramNameTooLong:
+        return "has a program name that runs past 24 characters";
+    case fx::ProgramWrongParamCount:
+        return "holds " + std::to_string(fx::fieldAt(p, 24)) + " parameters, the plug-in has " +
+               std::to_string(t.numParams);
+    default:
+        return "is damaged";
+    }
+}
+
+// One program record (fxpSize bytes).
+bool parseProgram(std::span<const uint8_t> record, const PresetTarget& t, PresetProgram& out,
+                  std::string& error) {
+    const fx::FileFormat format = formatOf(t);
+    const int32_t code = fx::checkProgram(record, format);
+    if (code != fx::FileValid) {
+        error = whyHeaderFailed(record, code, t, format.programSize());
         return false;
     }
-    const int32_t byteSize = be32(p + 4);
-    if (byteSize != rest && byteSize != 0) {
-        error = "has a wrong size field (" + std::to_string(byteSize) + ", expected " +
-                std::to_string(rest) + ")";
-        return false;
-    }
-    const int32_t magic = be32(p + 8);
-    if (magic != fourCc("FxCk")) {
-        if (magic == fourCc("FPCh") || magic == fourCc("FBCh"))
-            error = "holds opaque chunk data, not a parameter list";
-        else if (magic == fourCc("FxBk"))
-            error = "is a bank, not a program";
-        else
-            error = "is not a program record (\"" + fourCharText(magic) + "\" instead of \"FxCk\")";
-        return false;
-    }
-    if (be32(p + 12) != 1) {
-        error = "has format version " + std::to_string(be32(p + 12)) + ", expected 1";
-        return false;
-    }
-    if (be32(p + 16) != t.uniqueId) {
-        error = "was saved by another plug-in (identifier \"" + fourCharText(be32(p + 16)) +
-                "\", this one is \"" + fourCharText(t.uniqueId) + "\")";
-        return false;
-    }
-    if (be32(p + 20) != t.version) {
-        error = "was saved by plug-in version " + std::to_string(be32(p + 20)) +
-                ", this one is version " + std::to_string(t.version);
-        return false;
-    }
-    for (int i = 24; i < 28; ++i) {
-        if (p[28 + i] != 0) {
-            error = "has a program name that runs past 24 characters";
-            return false;
-        }
-    }
-    if (be32(p + 24) != t.numParams) {
-        error = "holds " + std::to_string(be32(p + 24)) + " parameters, the plug-in has " +
-                std::to_string(t.numParams);
-        return false;
-    }
-    const char* name = reinterpret_cast<const char*>(p + 28);
-    out.name.assign(name, strnlen(name, 24));
+    char name[fx::kFileNameSize];
     out.values.resize(size_t(t.numParams));
-    for (int32_t i = 0; i < t.numParams; ++i)
-        out.values[size_t(i)] = beFloat(p + 56 + 4 * i);
+    fx::readProgramFields(record, name, out.values, format);
+    out.name.assign(name, strnlen(name, kProgramNameSize));
     return true;
 }
 
@@ -126,11 +130,11 @@ std::string fourCharText(int32_t id) {
 }
 
 size_t fxpSize(const PresetTarget& t) {
-    return 56 + 4 * size_t(t.numParams);
+    return formatOf(t).programSize();
 }
 
 size_t fxbSize(const PresetTarget& t) {
-    return 156 + size_t(t.numPrograms) * fxpSize(t);
+    return formatOf(t).bankSize();
 }
 
 bool parseFxp(const uint8_t* data, size_t size, const PresetTarget& t, PresetProgram& out,
@@ -140,7 +144,7 @@ bool parseFxp(const uint8_t* data, size_t size, const PresetTarget& t, PresetPro
                 std::to_string(fxpSize(t)) + ")";
         return false;
     }
-    return parseProgram(data, t, out, error);
+    return parseProgram({data, fxpSize(t)}, t, out, error);
 }
 
 bool parseFxb(const uint8_t* data, size_t size, const PresetTarget& t,
@@ -150,56 +154,17 @@ bool parseFxb(const uint8_t* data, size_t size, const PresetTarget& t,
                 std::to_string(fxbSize(t)) + ")";
         return false;
     }
-    const int32_t rest = int32_t(fxbSize(t) - 8);
-    if (be32(data) != fourCc("CcnK")) {
-        error = "is not a preset file (no \"CcnK\" header)";
+    const fx::FileFormat format = formatOf(t);
+    const std::span<const uint8_t> bank(data, format.bankSize());
+    const int32_t code = fx::checkBankHeader(bank, format);
+    if (code != fx::FileValid) {
+        error = whyHeaderFailed(bank, code, t, format.bankSize());
         return false;
-    }
-    const int32_t byteSize = be32(data + 4);
-    if (byteSize != rest && byteSize != 0) {
-        error = "has a wrong size field (" + std::to_string(byteSize) + ", expected " +
-                std::to_string(rest) + ")";
-        return false;
-    }
-    const int32_t magic = be32(data + 8);
-    if (magic != fourCc("FxBk")) {
-        if (magic == fourCc("FxCk"))
-            error = "is a program file, not a bank (use --fxp)";
-        else if (magic == fourCc("FBCh") || magic == fourCc("FPCh"))
-            error = "holds opaque chunk data, not a parameter list";
-        else
-            error = "is not a bank (\"" + fourCharText(magic) + "\" instead of \"FxBk\")";
-        return false;
-    }
-    if (be32(data + 12) != 1) {
-        error = "has format version " + std::to_string(be32(data + 12)) + ", expected 1";
-        return false;
-    }
-    if (be32(data + 16) != t.uniqueId) {
-        error = "was saved by another plug-in (identifier \"" + fourCharText(be32(data + 16)) +
-                "\", this one is \"" + fourCharText(t.uniqueId) + "\")";
-        return false;
-    }
-    if (be32(data + 20) != t.version) {
-        error = "was saved by plug-in version " + std::to_string(be32(data + 20)) +
-                ", this one is version " + std::to_string(t.version);
-        return false;
-    }
-    if (be32(data + 24) != t.numPrograms) {
-        error = "holds " + std::to_string(be32(data + 24)) + " programs, the plug-in has " +
-                std::to_string(t.numPrograms);
-        return false;
-    }
-    for (size_t i = 28; i < 156; ++i) {
-        if (data[i] != 0) {
-            error = "has a damaged header (reserved bytes are not zero)";
-            return false;
-        }
     }
     out.assign(size_t(t.numPrograms), {});
     for (int32_t n = 0; n < t.numPrograms; ++n) {
         std::string why;
-        if (!parseProgram(data + 156 + size_t(n) * fxpSize(t), t, out[size_t(n)], why)) {
+        if (!parseProgram(fx::bankRecord(bank, n, format), t, out[size_t(n)], why)) {
             error = "program " + std::to_string(n + 1) + " " + why;
             return false;
         }

@@ -1,5 +1,5 @@
 // The renderer's cost next to the plug-in's own: a 60 s stereo file at 44.1 kHz rendered by the
-// renderer's loop (loading the plug-in, reading, processing through the test host, writing,
+// renderer's loop (loading the plug-in, reading, processing through the plug-in host, writing,
 // committing the file), against the same plug-in processing the same audio in memory. Both
 // report a real-time factor (realtime_x) and the cost per stereo frame.
 #include "tools/render/audio_file.h"

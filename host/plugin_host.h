@@ -1,10 +1,10 @@
-// TestHost: loads a VST 2 plug-in module the way a Linux DAW does and drives it.
+// PluginHost: loads a VST 2 plug-in module the way a Linux DAW does and drives it.
 //
-// Used by the tests, the renderer, the editor host and the benchmarks. One TestHost is one host
-// slot holding one plug-in instance; any number of TestHosts may exist at once, for the same
+// Used by the tests, the renderer, the editor host and the benchmarks. One PluginHost is one host
+// slot holding one plug-in instance; any number of PluginHosts may exist at once, for the same
 // module or for different ones.
 //
-//   k27::TestHost host;
+//   k27::PluginHost host;
 //   host.setCanDo("openFileSelector", 1);             // answers are configured before load()
 //   if (!host.load("/path/K27.so")) die(host.lastError());
 //   host.open(); host.setSampleRate(48000); host.setBlockSize(512);
@@ -17,7 +17,7 @@
 // receives, in order, so that tests can assert sequences such as audioMasterIOChanged followed
 // by audioMasterUpdateDisplay. The callback has no user pointer, so requests are routed by the
 // AEffect pointer; requests made before the host knows that pointer (from the entry point, where
-// the effect pointer is null, or from the plug-in's constructor) go to the TestHost that is
+// the effect pointer is null, or from the plug-in's constructor) go to the PluginHost that is
 // loading on the calling thread.
 //
 // Threads: the callback and the request log are safe to use from several threads (the log takes
@@ -49,18 +49,18 @@ struct HostRequest {
     bool operator==(const HostRequest&) const = default;
 };
 
-class TestHost {
+class PluginHost {
   public:
     // Called for audioMasterOpenFileSelector; return true after filling the record's returnPath
     // (the plug-in's buffer of sizeReturnPath bytes), false to cancel.
     using FileSelector = std::function<bool(VstFileSelect*)>;
 
-    TestHost();
+    PluginHost();
     // Closes the instance (effClose) if still open. The module stays loaded (never dlclose'd):
     // loading the same path again is cheap and system-library caches stay reachable.
-    ~TestHost();
-    TestHost(const TestHost&) = delete;
-    TestHost& operator=(const TestHost&) = delete;
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
 
     // ---- host answers: set before load() to affect what the plug-in sees at construction ----
     void setHostVersion(intptr_t version) { hostVersion_ = version; }       // default 2400

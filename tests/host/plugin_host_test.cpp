@@ -1,6 +1,6 @@
-// The test host itself: loading errors, routing of callbacks between several loaded instances
+// The plug-in host itself: loading errors, routing of callbacks between several loaded instances
 // (including requests made before the host knows the effect), process level, file selector.
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,21 @@ namespace {
 
 const std::string kFakeModule = K27_FAKE_PLUGIN;
 
-TEST(TestHostLoading, FailuresSayWhy) {
-    k27::TestHost missing;
+TEST(PluginHostLoading, FailuresSayWhy) {
+    k27::PluginHost missing;
     EXPECT_FALSE(missing.load("/nonexistent/folder/none.so"));
     EXPECT_NE(missing.lastError().find("/nonexistent/folder/none.so"), std::string::npos);
     EXPECT_EQ(missing.effect(), nullptr);
 
-    k27::TestHost oldHost;
+    k27::PluginHost oldHost;
     oldHost.setHostVersion(0);
     EXPECT_FALSE(oldHost.load(kFakeModule));
     EXPECT_NE(oldHost.lastError().find("returned null"), std::string::npos) << oldHost.lastError();
     EXPECT_EQ(oldHost.effect(), nullptr);
 }
 
-TEST(TestHostLoading, SeveralInstancesGetTheirOwnAnswersAndLogs) {
-    k27::TestHost yes, no;
+TEST(PluginHostLoading, SeveralInstancesGetTheirOwnAnswersAndLogs) {
+    k27::PluginHost yes, no;
     yes.setCanDo("openFileSelector", 1);
     ASSERT_TRUE(yes.load(kFakeModule)) << yes.lastError(); // found through `main`
     ASSERT_TRUE(no.load(kFakeModule)) << no.lastError();
@@ -32,7 +32,7 @@ TEST(TestHostLoading, SeveralInstancesGetTheirOwnAnswersAndLogs) {
     // The constructor asked before either host knew its record.
     EXPECT_EQ(yes.effect()->version, 1);
     EXPECT_EQ(no.effect()->version, 0);
-    for (k27::TestHost* host : {&yes, &no}) {
+    for (k27::PluginHost* host : {&yes, &no}) {
         auto log = host->requests();
         ASSERT_EQ(log.size(), 2u); // version from the entry point, then canDo
         EXPECT_EQ(log[0].opcode, audioMasterVersion);
@@ -52,8 +52,8 @@ TEST(TestHostLoading, SeveralInstancesGetTheirOwnAnswersAndLogs) {
     EXPECT_EQ(yes.effect(), nullptr);
 }
 
-TEST(TestHostServices, FileSelectorIsAnsweredByTheConfiguredFunction) {
-    k27::TestHost host;
+TEST(PluginHostServices, FileSelectorIsAnsweredByTheConfiguredFunction) {
+    k27::PluginHost host;
     std::string seenTitle;
     bool accept = true;
     host.setFileSelector([&](VstFileSelect* select) {

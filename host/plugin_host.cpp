@@ -1,4 +1,4 @@
-#include "host/test_host.h"
+#include "host/plugin_host.h"
 
 #include <dlfcn.h>
 
@@ -11,15 +11,15 @@ namespace {
 
 // The callback has no user pointer: route by the AEffect pointer.
 std::mutex registryMutex;
-std::unordered_map<const AEffect*, TestHost*>& registry() {
-    static std::unordered_map<const AEffect*, TestHost*> map;
+std::unordered_map<const AEffect*, PluginHost*>& registry() {
+    static std::unordered_map<const AEffect*, PluginHost*> map;
     return map;
 }
 
 // The host that is running a plug-in's entry point on this thread. The plug-in calls back with
 // a null effect from the entry point and with its own (not yet known) record from its
 // constructor.
-thread_local TestHost* loadingHost = nullptr;
+thread_local PluginHost* loadingHost = nullptr;
 // Set while this thread is inside an audio call, for audioMasterGetCurrentProcessLevel.
 thread_local bool inAudioCall = false;
 
@@ -39,20 +39,20 @@ struct AudioCallScope {
 
 } // namespace
 
-TestHost::TestHost() = default;
+PluginHost::PluginHost() = default;
 
-TestHost::~TestHost() {
+PluginHost::~PluginHost() {
     if (effect_) close();
     // The module stays loaded for the rest of the process, as in hosts that cache their
     // plug-ins. Unloading it would also unload system libraries it brought in (pixman allocates
     // tables when loaded) and turn their caches into leak reports without a readable stack.
 }
 
-void TestHost::setCanDo(const std::string& capability, intptr_t answer) {
+void PluginHost::setCanDo(const std::string& capability, intptr_t answer) {
     canDo_[capability] = answer;
 }
 
-bool TestHost::load(const std::string& modulePath) {
+bool PluginHost::load(const std::string& modulePath) {
     error_.clear();
     if (effect_) {
         error_ = "a plug-in is already loaded in this host";
@@ -73,7 +73,7 @@ bool TestHost::load(const std::string& modulePath) {
     return loadEntry(entry, modulePath);
 }
 
-bool TestHost::loadEntry(VstPluginMainProc entry, const std::string& modulePath) {
+bool PluginHost::loadEntry(VstPluginMainProc entry, const std::string& modulePath) {
     error_.clear();
     if (effect_) {
         error_ = "a plug-in is already loaded in this host";
@@ -83,9 +83,9 @@ bool TestHost::loadEntry(VstPluginMainProc entry, const std::string& modulePath)
         error_ = "no entry point for " + modulePath;
         return false;
     }
-    TestHost* outer = loadingHost;
+    PluginHost* outer = loadingHost;
     loadingHost = this;
-    AEffect* effect = entry(&TestHost::callback);
+    AEffect* effect = entry(&PluginHost::callback);
     loadingHost = outer;
 
     if (!effect) {
@@ -102,17 +102,17 @@ bool TestHost::loadEntry(VstPluginMainProc entry, const std::string& modulePath)
     return true;
 }
 
-void TestHost::unregister() {
+void PluginHost::unregister() {
     std::lock_guard lock(registryMutex);
     registry().erase(effect_);
 }
 
-intptr_t TestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+intptr_t PluginHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     if (!effect_) return 0;
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
-intptr_t TestHost::close() {
+intptr_t PluginHost::close() {
     if (!effect_) return 0;
     const intptr_t result = effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
     unregister();
@@ -120,97 +120,97 @@ intptr_t TestHost::close() {
     return result;
 }
 
-intptr_t TestHost::setSampleRate(float rate) {
+intptr_t PluginHost::setSampleRate(float rate) {
     sampleRate_ = rate;
     return dispatch(effSetSampleRate, 0, 0, nullptr, rate);
 }
 
-intptr_t TestHost::setBlockSize(int32_t frames) {
+intptr_t PluginHost::setBlockSize(int32_t frames) {
     blockSize_ = frames;
     return dispatch(effSetBlockSize, 0, frames);
 }
 
-void TestHost::processReplacing(float** inputs, float** outputs, int32_t frames) {
+void PluginHost::processReplacing(float** inputs, float** outputs, int32_t frames) {
     if (!effect_ || !effect_->processReplacing) return;
     AudioCallScope scope;
     effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
-void TestHost::process(float** inputs, float** outputs, int32_t frames) {
+void PluginHost::process(float** inputs, float** outputs, int32_t frames) {
     if (!effect_ || !effect_->process) return;
     AudioCallScope scope;
     effect_->process(effect_, inputs, outputs, frames);
 }
 
-void TestHost::setParameter(int32_t index, float value) {
+void PluginHost::setParameter(int32_t index, float value) {
     if (effect_) effect_->setParameter(effect_, index, value);
 }
 
-float TestHost::getParameter(int32_t index) {
+float PluginHost::getParameter(int32_t index) {
     return effect_ ? effect_->getParameter(effect_, index) : 0.0f;
 }
 
-std::string TestHost::stringRequest(int32_t opcode, int32_t index) {
+std::string PluginHost::stringRequest(int32_t opcode, int32_t index) {
     char buffer[kStringBuffer] = {};
     dispatch(opcode, index, 0, buffer);
     buffer[kStringBuffer - 1] = '\0';
     return buffer;
 }
 
-std::string TestHost::getParameterName(int32_t index) {
+std::string PluginHost::getParameterName(int32_t index) {
     return stringRequest(effGetParamName, index);
 }
-std::string TestHost::getParameterLabel(int32_t index) {
+std::string PluginHost::getParameterLabel(int32_t index) {
     return stringRequest(effGetParamLabel, index);
 }
-std::string TestHost::getParameterDisplay(int32_t index) {
+std::string PluginHost::getParameterDisplay(int32_t index) {
     return stringRequest(effGetParamDisplay, index);
 }
-std::string TestHost::getProgramName() {
+std::string PluginHost::getProgramName() {
     return stringRequest(effGetProgramName, 0);
 }
-std::string TestHost::getVendorString() {
+std::string PluginHost::getVendorString() {
     return stringRequest(effGetVendorString, 0);
 }
-std::string TestHost::getProductString() {
+std::string PluginHost::getProductString() {
     return stringRequest(effGetProductString, 0);
 }
-std::string TestHost::getEffectName() {
+std::string PluginHost::getEffectName() {
     return stringRequest(effGetEffectName, 0);
 }
 
-void TestHost::setProgramName(const std::string& name) {
+void PluginHost::setProgramName(const std::string& name) {
     dispatch(effSetProgramName, 0, 0, const_cast<char*>(name.c_str()));
 }
 
-std::optional<std::string> TestHost::getProgramNameIndexed(int32_t index, intptr_t category) {
+std::optional<std::string> PluginHost::getProgramNameIndexed(int32_t index, intptr_t category) {
     char buffer[kStringBuffer] = {};
     if (!dispatch(effGetProgramNameIndexed, index, category, buffer)) return std::nullopt;
     buffer[kStringBuffer - 1] = '\0';
     return std::string(buffer);
 }
 
-intptr_t TestHost::canDo(const std::string& capability) {
+intptr_t PluginHost::canDo(const std::string& capability) {
     return dispatch(effCanDo, 0, 0, const_cast<char*>(capability.c_str()));
 }
 
-std::optional<ERect> TestHost::getRect() {
+std::optional<ERect> PluginHost::getRect() {
     ERect* rect = nullptr;
     if (!dispatch(effEditGetRect, 0, 0, &rect) || !rect) return std::nullopt;
     return *rect;
 }
 
-intptr_t TestHost::editOpen(uintptr_t parentWindow, void* display) {
+intptr_t PluginHost::editOpen(uintptr_t parentWindow, void* display) {
     return dispatch(effEditOpen, 0, reinterpret_cast<intptr_t>(display),
                     reinterpret_cast<void*>(parentWindow));
 }
 
-std::vector<HostRequest> TestHost::requests() const {
+std::vector<HostRequest> PluginHost::requests() const {
     std::lock_guard lock(logMutex_);
     return log_;
 }
 
-std::vector<int32_t> TestHost::requestOpcodes() const {
+std::vector<int32_t> PluginHost::requestOpcodes() const {
     std::lock_guard lock(logMutex_);
     std::vector<int32_t> opcodes;
     opcodes.reserve(log_.size());
@@ -219,20 +219,20 @@ std::vector<int32_t> TestHost::requestOpcodes() const {
     return opcodes;
 }
 
-size_t TestHost::countRequests(int32_t opcode) const {
+size_t PluginHost::countRequests(int32_t opcode) const {
     std::lock_guard lock(logMutex_);
     return static_cast<size_t>(std::count_if(
         log_.begin(), log_.end(), [opcode](const HostRequest& r) { return r.opcode == opcode; }));
 }
 
-void TestHost::clearRequests() {
+void PluginHost::clearRequests() {
     std::lock_guard lock(logMutex_);
     log_.clear();
 }
 
-intptr_t TestHost::callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                            void* ptr, float opt) {
-    TestHost* host = nullptr;
+intptr_t PluginHost::callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                              void* ptr, float opt) {
+    PluginHost* host = nullptr;
     if (effect) {
         std::lock_guard lock(registryMutex);
         auto found = registry().find(effect);
@@ -247,7 +247,7 @@ intptr_t TestHost::callback(AEffect* effect, int32_t opcode, int32_t index, intp
     return host->answer(opcode, index, value, ptr, opt);
 }
 
-intptr_t TestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+intptr_t PluginHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     HostRequest request{opcode, index, value, opt, {}};
     if (opcode == audioMasterCanDo && ptr) request.text = static_cast<const char*>(ptr);
     if ((opcode == audioMasterOpenFileSelector || opcode == audioMasterCloseFileSelector) && ptr)
