@@ -16,7 +16,7 @@
 
 #include "core/engine_runner.h"
 #include "engine/param_table.h"
-#include "plugin/program_record.h"
+#include "presets/program_record.h"
 
 #include <atomic>
 #include <cstdint>

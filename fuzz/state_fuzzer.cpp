@@ -1,7 +1,7 @@
 // Fuzzes the core's state readers (the whole bank, and one program): any bytes are either taken
 // whole (and then saved back byte for byte) or refused with the bank left exactly as it was.
 #include "core/reverb_core.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <cstdint>
 #include <cstdio>

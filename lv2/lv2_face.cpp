@@ -4,7 +4,7 @@
 #include "core/reverb_core.h"
 #include "core/triple_buffer.h"
 #include "lv2/port_map.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include "lv2/atom/atom.h"
 #include "lv2/log/log.h"

@@ -5,7 +5,7 @@
 // Every file is written to a temporary name and renamed into place when complete, so a build
 // that stops half way never leaves a bundle that reads as whole.
 #include "lv2/ttl_writer.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <cstdio>
 #include <cstdlib>

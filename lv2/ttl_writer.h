@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lv2/port_map.h"
-#include "plugin/program_record.h"
+#include "presets/program_record.h"
 
 #include <ostream>
 #include <string>

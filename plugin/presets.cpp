@@ -13,7 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "debug_trace.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "debug_trace.h"
 #include "editor/reverb_gui.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "core/reverb_core.h"
-#include "plugin/program_record.h"
+#include "presets/program_record.h"
 #include "vst/audioeffectx.h"
 
 #include <array>

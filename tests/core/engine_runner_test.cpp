@@ -1,6 +1,6 @@
 // The hand-over between control threads and the audio thread: what a block hears, and when.
 #include "core/reverb_core.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <gtest/gtest.h>
 

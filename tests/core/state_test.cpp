@@ -1,6 +1,6 @@
 // The core's state: the whole bank and the current program as bytes, and back.
 #include "core/reverb_core.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the host's own program change or session restore made it; never for a value the host set.
 #include "editor_fixture.h"
 
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "core/reverb_core.h"
 #include "host/plugin_host.h"
 #include "lv2/port_map.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>

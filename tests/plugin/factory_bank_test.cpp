@@ -1,6 +1,6 @@
 // The factory bank: its fixed names, values and relations, and what every sound does when an
 // impulse goes through the engine.
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include "engine/reverb_engine.h"
 #include "tools/render/analysis.h"

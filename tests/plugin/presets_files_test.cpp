@@ -1,7 +1,7 @@
 // Bank and program files: the layout on disk, every check with its code, what a failed load
 // leaves, the host's file selector, and saves that fail without costing the file that was there.
 #include "effect_fixture.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
 #include <gtest/gtest.h>

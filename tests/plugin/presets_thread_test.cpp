@@ -1,7 +1,7 @@
 // Bank saves, loads and factory restores while the audio thread runs: nothing races and the
 // output stays finite (this suite also runs in the ThreadSanitizer build).
 #include "effect_fixture.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
 #include <gtest/gtest.h>

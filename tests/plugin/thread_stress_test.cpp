@@ -3,7 +3,7 @@
 // must see either the old or the new program whole.
 #include "effect_fixture.h"
 
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 
 #include <atomic>
 #include <chrono>

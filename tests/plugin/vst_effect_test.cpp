@@ -5,7 +5,7 @@
 #include "editor/cegui.h"
 #include "engine/building_blocks.h"
 #include "kit/offscreen.h"
-#include "plugin/factory_bank.h"
+#include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 // The decay setting is the loop's attenuation per pass of the last late line; the tail a
 // listener hears lasts about three times as long, because a pass also runs through the
 // three late allpasses. The comments give the heard decay.
-#include "factory_bank.h"
+#include "core/factory_bank.h"
 
 const ProgramRecord FactoryBank[kNumPrograms] = {
     // ---- Send versions 0..63: "Effect Mix" fully wet ----

@@ -2,6 +2,6 @@
 // restore brings back.
 #pragma once
 
-#include "program_record.h"
+#include "presets/program_record.h"
 
 extern const ProgramRecord FactoryBank[kNumPrograms];
