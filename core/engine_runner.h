@@ -45,7 +45,7 @@ class EngineRunner {
     // The first build is installed at once; later ones wait for the next block. False when the
     // engine could not be allocated at all (the previous one keeps running). Sets buffersReady.
     bool build(float rate);
-    // One parameter of the current program changed (index 0..21, normalized, already clipped).
+    // One parameter of the current program changed (index 0..kParamCount-1, normalized, already clipped).
     void setParameter(int32_t index, float value);
     // A program change: the engine is reset, then hears all values.
     void applyProgram(const float* values);

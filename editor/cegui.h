@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "editor/announcement_queue.h"
+#include "engine/param_table.h"
 #include "editor/view_desc.h"
 #include "kit/vstgui.h"
 
@@ -57,9 +58,9 @@ class cegui : public AEffGUIEditor, public CControlListener {
         kActivity = 1012,
         kSetFocus = 1013,
         kNudge = 1014,
-        kValueEntry = 2000, // + parameter index 0..21
+        kValueEntry = 2000, // + parameter index 0..kParamCount-1
     };
-    static constexpr int32_t kNumKnobGroups = 22;
+    static constexpr int32_t kNumKnobGroups = kParamCount;
     static constexpr int32_t kNumMeters = 4;
 
     cegui(vst_effect* effect, const ParamRecord* params, k27::EngineMeters* meters);
@@ -70,7 +71,7 @@ class cegui : public AEffGUIEditor, public CControlListener {
     bool open(void* parentWindow) override; // false (0) when no window could be made
     void close() override;
     void idle() override;
-    // A parameter changed: index 0..21 and its value in the parameter's own unit.
+    // A parameter changed: index 0..kParamCount-1 and its value in the parameter's own unit.
     void setParameter(int32_t index, float display) override;
     // postUpdate (any thread) is the kit's: it requests the update step at the next idle.
     int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken

@@ -10,6 +10,7 @@
 #include "editor/controls.h"
 #include "editor/editor_detail.h"
 #include "plugin/vst_effect.h"
+#include "presets/fx_files.h"
 
 using namespace k27::editor_detail;
 
@@ -375,10 +376,10 @@ void cegui::runFileCommand(float value) {
     if (effect->hostCanFileSelect) {
         switch (index) {
         case 0:
-            result = effect->saveFXB(2);
+            result = effect->saveFXB(k27::presets::SaveChosenBank);
             break;
         case 1:
-            result = effect->loadFXB(2);
+            result = effect->loadFXB(k27::presets::LoadChosenBank);
             break;
         case 3:
             result = effect->saveFXP();
@@ -387,13 +388,13 @@ void cegui::runFileCommand(float value) {
             result = effect->loadFXP();
             break;
         case 6:
-            result = effect->saveFXB(1);
+            result = effect->saveFXB(k27::presets::SaveDefaultBank);
             break;
         case 7:
-            result = effect->loadFXB(1);
+            result = effect->loadFXB(k27::presets::LoadDefaultBank);
             break;
         case 9:
-            result = effect->loadFXB(3);
+            result = effect->loadFXB(k27::presets::RestoreFactoryBank);
             break;
         default:
             ran = false;
@@ -402,13 +403,13 @@ void cegui::runFileCommand(float value) {
     } else {
         switch (index) {
         case 0:
-            result = effect->saveFXB(1);
+            result = effect->saveFXB(k27::presets::SaveDefaultBank);
             break;
         case 1:
-            result = effect->loadFXB(1);
+            result = effect->loadFXB(k27::presets::LoadDefaultBank);
             break;
         case 3:
-            result = effect->loadFXB(3);
+            result = effect->loadFXB(k27::presets::RestoreFactoryBank);
             break;
         default:
             ran = false;

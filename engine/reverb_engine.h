@@ -5,7 +5,7 @@
 // delay per channel whose tails cross over to the other channel on every pass.
 //
 // Lifecycle (the owner's duty): clear(rate), init(), apply a program
-// (setParameter(-2, 0) then indices 0..21), then process() blocks interleaved
+// (setParameter(-2, 0) then indices 0..kParamCount-1), then process() blocks interleaved
 // with setParameter(). On a new sample rate: freeBuffers(), then the same again.
 // freeBuffers() before destruction.
 //
@@ -119,7 +119,7 @@ struct ReverbEngine {
     // True when all 16 delay buffers are present.
     bool buffersReady() const;
 
-    // Index 0..21: store v, map it through the curve, run the update function,
+    // Index 0..kParamCount-1: store v, map it through the curve, run the update function,
     // refresh display and text. -1 / -2: engine commands. Anything else: ignored.
     void setParameter(int32_t index, float v);
     void runCommand(float code);

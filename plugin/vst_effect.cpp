@@ -3,6 +3,7 @@
 #include "debug_trace.h"
 #include "editor/reverb_gui.h"
 #include "core/factory_bank.h"
+#include "presets/fx_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,14 +113,14 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     // 6. The default bank, rewritten from the factory programs when it cannot be read. One
     // rewrite and one reload at most: a file system that takes the write but will not give the
     // file back must not keep the host waiting.
-    int32_t loaded = loadFXB(0);
+    int32_t loaded = loadFXB(k27::presets::LoadDefaultBankQuietly);
     if (loaded != 0) {
         debugTrace("loadFXB(0) PROBLEM", loaded);
-        const int32_t saved = saveFXB(0);
+        const int32_t saved = saveFXB(k27::presets::SaveFactoryAsDefaultBank);
         if (saved != 0) {
             debugTrace("saveFXB(0) ERROR", saved);
         } else {
-            loaded = loadFXB(0);
+            loaded = loadFXB(k27::presets::LoadDefaultBankQuietly);
             if (loaded != 0) debugTrace("loadFXB(0) PROBLEM", loaded);
         }
         // A failed load may have taken over part of the file: start from the factory programs.

@@ -47,10 +47,10 @@ class vst_effect : public AudioEffectX {
     ~vst_effect() override;
 
     // ---- parameters (Parts of the dispatcher and the record's parameter calls) ----
-    // Any thread. 0..21: clip to 0..1, store in the current program, update the engine, show in
+    // Any thread. 0..kParamCount-1: clip to 0..1, store in the current program, update the engine, show in
     // the editor. Other indices are editor commands, handed to the editor's setUIParameter.
     void setParameter(int32_t index, float value) override;
-    // The current program's stored value for 0..21, else 0.
+    // The current program's stored value for 0..kParamCount-1, else 0.
     float getParameter(int32_t index) override;
     void getParameterLabel(int32_t index, char* label) override;
     void getParameterDisplay(int32_t index, char* text) override;
