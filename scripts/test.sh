@@ -60,11 +60,16 @@ if build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DK27_TRACE=ON \
     run_ctest --test-dir "$root/build/asan" -LE x11 -j"$jobs"
 
     echo "== X11 suites under Xvfb"
-    exec 3>"$logdir/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$logdir/xvfb.log" 2>&1 &
+    # Xvfb writes its display number to the pipe once it accepts connections; the read waits
+    # for that line (or for Xvfb to end), and gives up only after a time only a hang takes.
+    mkfifo "$logdir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logdir/display" \
+        >"$logdir/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do [ -s "$logdir/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n 1 "$logdir/display")"
+    display=""
+    read -r -t 120 display <"$logdir/display" || echo "test: Xvfb did not start (see below)"
+    [ -n "$display" ] || cat "$logdir/xvfb.log"
+    export DISPLAY=":$display"
     run_ctest --test-dir "$root/build/asan" -L x11 -j1
     unset DISPLAY
 else

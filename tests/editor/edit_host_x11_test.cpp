@@ -16,9 +16,25 @@
 
 #include "editor_fixture.h"
 
+#include <X11/Xlib.h> // after the fixture: its macros (None, Bool) clash with C++ names
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// Waits on the host process and the X server give up after this long, which only a hang
+// reaches.
+constexpr auto kDeadline = 60s;
+
+// Polls until done() holds or the deadline has passed; says whether it holds.
+template <class Done> bool waitFor(Done done) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
 
 const std::string kPlugin = std::string(K27_BINARY_DIR) + "/plugin/K27.so";
 const std::string kEditHost = std::string(K27_BINARY_DIR) + "/tools/edit-host/k27-edit-host";
@@ -51,7 +67,7 @@ class EditHost {
         toHost = in[1];
         fromHost = out[0];
         std::string line;
-        while (readLine(line, 10s))
+        while (readLine(line, kDeadline))
             if (line.rfind("ready ", 0) == 0) {
                 window = line.substr(6);
                 return true;
@@ -100,24 +116,19 @@ class EditHost {
         }
     }
 
-    // The host's state once `done` holds, or after a few seconds the last one
-    // seen (a slow machine may take a while to deliver the synthetic input).
+    // The host's state once `done` holds (the editor takes the synthetic input
+    // in its own time), or the last one seen at the deadline.
     template <class Done> Dump dumpWhen(Done done) {
         Dump d;
-        for (int i = 0; i < 25; ++i) {
-            d = dump();
-            if (done(d)) break;
-        }
+        waitFor([&] { return done(d = dump()); });
         return d;
     }
 
     Dump dump() {
-        // Let the host run a few idles so that the clicks are delivered first.
-        std::this_thread::sleep_for(200ms);
         send("dump");
         Dump d;
         std::string line;
-        while (readLine(line, 10s)) {
+        while (readLine(line, kDeadline)) {
             if (line == "end-dump") break;
             std::istringstream s(line);
             std::string kind;
@@ -143,7 +154,6 @@ class EditHost {
     void xdotool(const std::string& args) {
         const std::string command = "xdotool " + args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::this_thread::sleep_for(150ms);
     }
 
     pid_t pid = -1;
@@ -164,6 +174,61 @@ class EditHostX11Test : public k27test::EditorTest {
         // The offscreen editor in this process gives the pop-up geometry.
         EditorTest::SetUp();
         ASSERT_TRUE(editHost.start(configDir, configDir + "/bank.fxb"));
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display != nullptr) XCloseDisplay(display);
+        EditorTest::TearDown();
+    }
+
+    // Mapped override-redirect windows of the root: the editor's pop-ups, as
+    // far as the server has carried out the editor's requests.
+    int popupsShown() {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        int shown = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable)
+                ++shown;
+        }
+        if (children != nullptr) XFree(children);
+        return shown;
+    }
+
+    // Whether the editor's window (the one child of the host's window) has the
+    // keyboard focus, as it takes it for a value entry.
+    bool editorHasFocus() {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, std::stoul(editHost.window), &root, &parent, &children, &count);
+        const Window editor = count == 1 ? children[0] : 0;
+        if (children != nullptr) XFree(children);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return editor != 0 && focus == editor;
+    }
+
+    // Opens the value entry of the knob at (x, y) with a click; returns once
+    // typed keys go to it.
+    void openValueEntry(int x, int y) {
+        editHost.click(x, y);
+        ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the value entry opened";
+    }
+
+    // Chooses entry `index` of the menu at (menuX, menuY) with two clicks, the
+    // second once the pop-up shows; returns once the pop-up is gone.
+    void choose(int menuX, int menuY, int index) {
+        const CRect e = popupEntry(menuX, menuY, index);
+        ASSERT_FALSE(e.isEmpty()) << index;
+        editHost.click(menuX, menuY);
+        ASSERT_TRUE(waitFor([&] { return popupsShown() == 1; })) << "the pop-up opened";
+        editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
+        ASSERT_TRUE(waitFor([&] { return popupsShown() == 0; })) << "the pop-up closed";
     }
 
     // Where entry `index` of a menu's pop-up lies, in frame coordinates.
@@ -175,6 +240,7 @@ class EditHostX11Test : public k27test::EditorTest {
     }
 
     EditHost editHost;
+    Display* display = nullptr;
 };
 
 TEST_F(EditHostX11Test, FavouriteCellSelectsItsProgram) {
@@ -183,17 +249,14 @@ TEST_F(EditHostX11Test, FavouriteCellSelectsItsProgram) {
 }
 
 TEST_F(EditHostX11Test, ProgramChosenInThePopUp) {
-    const CRect e = popupEntry(449, 12, 60);
-    ASSERT_FALSE(e.isEmpty());
-    editHost.click(449, 12);
-    editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
+    ASSERT_NO_FATAL_FAILURE(choose(449, 12, 60));
     EXPECT_EQ(editHost.dumpWhen([](const Dump& d) { return d.program == 60; }).program, 60);
 }
 
 TEST_F(EditHostX11Test, TypedPreDelayReachesTheHostOnce) {
     editHost.send("clear");
     editHost.dump(); // a round trip: the host has forgotten its requests before typing starts
-    editHost.click(74, 110);
+    ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
     editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
     editHost.xdotool("type --delay 30 150");
     editHost.xdotool("key Return");
@@ -206,7 +269,7 @@ TEST_F(EditHostX11Test, TypedPreDelayReachesTheHostOnce) {
 TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     // Pre Delay of program 0 to 150 ms, save the bank, restore the factory
     // programs, load the bank: 150 ms again.
-    editHost.click(74, 110);
+    ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
     editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
     editHost.xdotool("type --delay 30 150");
     editHost.xdotool("key Return");
@@ -217,23 +280,16 @@ TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     };
     ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
 
-    auto choose = [&](int index) {
-        const CRect e = popupEntry(873, 12, index);
-        ASSERT_FALSE(e.isEmpty()) << index;
-        editHost.click(873, 12);
-        editHost.click(e.left + e.width() / 2, e.top + e.height() / 2);
-    };
-    choose(0); // Save Preset Bank...
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 0)); // Save Preset Bank...
     const std::string bank = configDir + "/bank.fxb";
-    for (int i = 0; i < 30 && !std::filesystem::exists(bank); ++i)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(std::filesystem::exists(bank));
+    // Written to a temporary file and renamed: once it exists it is whole.
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bank); }));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
-    choose(9); // Restore Factory Presets
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9)); // Restore Factory Presets
     Dump d = editHost.dumpWhen(preDelayIs(0.201712f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
-    choose(1); // Load Preset Bank...
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 1)); // Load Preset Bank...
     d = editHost.dumpWhen(preDelayIs(0.75f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);

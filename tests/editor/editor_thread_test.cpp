@@ -2,7 +2,6 @@
 // thread idles and clicks: no data race (ThreadSanitizer build), and the bar
 // ends up showing what the effect holds.
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -12,18 +11,31 @@ namespace {
 using k27test::EditorTest;
 
 TEST_F(EditorTest, HostThreadAndEditorThreadRunTogether) {
+    // The host thread makes up to kChangesPerRound changes per round of the editor's loop and
+    // then waits for the next round: the state lock is not fair, and changes back to back could
+    // hold the editor's thread off indefinitely.
+    constexpr int kChangesPerRound = 8;
+    std::atomic<int> round{0};
     std::atomic<bool> stop{false};
     std::thread hostThread([&] {
-        for (int i = 0; !stop.load(); ++i) {
+        int seenRound = -1, budget = 0;
+        for (int i = 0; !stop.load();) {
+            if (const int r = round.load(); r != seenRound) {
+                seenRound = r;
+                budget = kChangesPerRound;
+            }
+            if (budget == 0) {
+                round.wait(seenRound);
+                continue;
+            }
+            --budget;
             fx->setParameter(i % 22, float(i % 100) / 100.0f);
             if (i % 7 == 0) fx->setProgram(i % 128);
             if (i % 29 == 0) {
                 char name[] = "3 Threaded";
                 fx->setProgramName(name);
             }
-            // Hosts change programs at the pace of a user or of automation; an unpaced loop
-            // would hold the state lock back to back and starve the editor's thread.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++i;
         }
     });
     for (int i = 0; i < 300; ++i) {
@@ -46,8 +58,12 @@ TEST_F(EditorTest, HostThreadAndEditorThreadRunTogether) {
             gui->setUIParameter(cegui::kCopyCancel);
             break;
         }
+        ++round;
+        round.notify_one();
     }
     stop.store(true);
+    ++round;
+    round.notify_one();
     hostThread.join();
     gui->setUIParameter(cegui::kSetCancel);
     gui->idle();

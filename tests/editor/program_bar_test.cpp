@@ -1,8 +1,7 @@
 // The top bar: favourites, set and copy modes, renaming, the file menu.
+#include <chrono>
 #include <fstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "editor_fixture.h"
 #include "kit/popup_menu.h"
@@ -97,9 +96,12 @@ TEST_F(EditorTest, SetModeBlinks) {
     gui->setUIParameter(cegui::kSet);
     int lastBlink = gui->favourites->blink.load(), lastState = gui->setButton->getState();
     int changes = 0;
-    for (int i = 0; i < 40 && changes < 2; ++i) {
+    // The blink follows the clock (every 200 ms): idle until it has changed twice. Only an editor
+    // that never blinks reaches the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (changes < 2 && std::chrono::steady_clock::now() < deadline) {
         gui->idle();
-        usleep(20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (gui->favourites->blink.load() != lastBlink) {
             ++changes;
             EXPECT_NE(gui->setButton->getState(), lastState);

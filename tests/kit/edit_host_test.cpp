@@ -16,6 +16,9 @@
 
 namespace {
 
+// Waits on the host process give up after this long, which only a hang reaches.
+constexpr int kDeadlineMs = 60000;
+
 // The edit host as a child process with its stdin and stdout on pipes.
 class HostProcess {
   public:
@@ -56,7 +59,7 @@ class HostProcess {
         if (write(toChild, text.data(), text.size()) < 0) return;
     }
     // The next line, or "" after the timeout.
-    std::string readLine(int milliseconds = 10000) {
+    std::string readLine(int milliseconds = kDeadlineMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
             const size_t nl = buffer.find('\n');
@@ -82,6 +85,16 @@ class HostProcess {
         std::vector<std::string> lines;
         for (std::string l = readLine(); !l.empty() && l != "end-dump"; l = readLine())
             lines.push_back(l);
+        return lines;
+    }
+    // Dumps until done(lines) holds: the editor handles the input in its own time.
+    template <class Done> std::vector<std::string> dumpUntil(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        std::vector<std::string> lines = dump();
+        while (!done(lines) && std::chrono::steady_clock::now() < end) {
+            usleep(10000);
+            lines = dump();
+        }
         return lines;
     }
     bool waitExit(int milliseconds) {
@@ -116,7 +129,7 @@ TEST(EditHost, XdotoolDragOnAKnobIsAutomationFramedByBeginAndEndEdit) {
     const std::string ready = host.readLine();
     ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
     const std::string window = ready.substr(6);
-    usleep(300000); // a few idles: the editor has drawn
+    // The editor's window is mapped and takes input from here on (it opens with a round trip).
 
     const std::vector<std::string> before = host.dump();
     ASSERT_GE(before.size(), 23u);
@@ -126,12 +139,18 @@ TEST(EditHost, XdotoolDragOnAKnobIsAutomationFramedByBeginAndEndEdit) {
     // 50 right (the window sits at the top of the screen: 100 up would leave it).
     const std::string xdo = "xdotool mousemove --sync --window " + window + " 75 72 mousedown 1";
     ASSERT_EQ(run(xdo), 0);
-    for (int i = 1; i <= 10; ++i)
-        run("xdotool mousemove --window " + window + " " + std::to_string(75 + 5 * i) + " " +
-            std::to_string(72 - 5 * i));
-    run("xdotool sleep 0.2 mouseup 1 sleep 0.3");
+    for (int i = 1; i <= 10; ++i) {
+        const std::string move = "xdotool mousemove --window " + window + " " +
+                                 std::to_string(75 + 5 * i) + " " + std::to_string(72 - 5 * i);
+        EXPECT_EQ(run(move), 0); // the release below must come whatever happens
+    }
+    ASSERT_EQ(run("xdotool mouseup 1"), 0);
 
-    const std::vector<std::string> after = host.dump();
+    // The release ends the gesture; the moves came before it.
+    const std::vector<std::string> after =
+        host.dumpUntil([](const std::vector<std::string>& lines) {
+            return !lines.empty() && lines.back() == "end 0";
+        });
     ASSERT_GE(after.size(), 23u);
     EXPECT_NE(after[1], before[1]) << "parameter 0 changed";
     float value = -1;
@@ -152,7 +171,7 @@ TEST(EditHost, ScreenshotRunWritesAPictureOfTheEditorsSizeAndEnds) {
     const std::string png = testing::TempDir() + "edit_host_shot.png";
     std::remove(png.c_str());
     HostProcess host({K27_EDIT_HOST, "--screenshot", png, "--after", "5", K27_PLUGIN});
-    ASSERT_TRUE(host.waitExit(20000));
+    ASSERT_TRUE(host.waitExit(kDeadlineMs));
     EXPECT_TRUE(WIFEXITED(host.exitStatus) && WEXITSTATUS(host.exitStatus) == 0);
     // 901 x 223 in the PNG header.
     FILE* f = std::fopen(png.c_str(), "rb");
@@ -169,7 +188,7 @@ TEST(EditHost, ScreenshotRunWritesAPictureOfTheEditorsSizeAndEnds) {
 
 TEST(EditHost, ABadPluginPathIsAClearError) {
     HostProcess host({K27_EDIT_HOST, "/nonexistent/plugin.so"});
-    ASSERT_TRUE(host.waitExit(10000));
+    ASSERT_TRUE(host.waitExit(kDeadlineMs));
     EXPECT_TRUE(WIFEXITED(host.exitStatus));
     EXPECT_EQ(WEXITSTATUS(host.exitStatus), 3);
 }

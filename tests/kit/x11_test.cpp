@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,9 @@ using namespace kittest;
 
 namespace {
 
+// Only a hang reaches it.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
 std::vector<std::string> traces;
 void traceSink(void*, const char* message, const k27::TraceValue&) {
     traces.emplace_back(message);
@@ -37,9 +41,13 @@ class X11Test : public ::testing::Test {
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
         // A busy server may refuse a connection for a moment (EAGAIN).
-        for (int attempt = 0; attempt < 20 && !display; ++attempt) {
-            display = XOpenDisplay(nullptr);
-            if (!display) usleep(2000);
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            errno = 0;
+            if ((display = XOpenDisplay(nullptr)) || errno != EAGAIN ||
+                std::chrono::steady_clock::now() > deadline)
+                break;
+            usleep(2000);
         }
         ASSERT_NE(display, nullptr) << "cannot open DISPLAY " << std::getenv("DISPLAY");
         int event, error, major, minor;
@@ -72,19 +80,65 @@ class X11Test : public ::testing::Test {
         });
         frame->setBackground(background);
         background->forget();
-        idleUntil([] { return false; }, 100);
+        settle();
     }
 
-    // Idles the frame until done() or the timeout.
-    bool idleUntil(const std::function<bool()>& done, int milliseconds = 3000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // One idle of the frame after the server has carried out every request of this test.
+    void settle() {
+        XSync(display, False);
+        frame->idle();
+    }
+
+    // Idles the frame until done(). The server and the frame's own connection answer in their
+    // own time; only a frame that never gets there reaches the deadline.
+    bool idleUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
         while (std::chrono::steady_clock::now() < end) {
-            XSync(display, False);
-            frame->idle();
+            settle();
             if (done()) return true;
-            usleep(5000);
+            usleep(2000);
         }
         return false;
+    }
+
+    // Override-redirect windows of the root that are mapped: the frame's pop-ups, as far as the
+    // server has carried out the frame's requests.
+    int popupsShown() {
+        Window root, parentOut, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parentOut, &children, &count);
+        int shown = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable)
+                ++shown;
+        }
+        if (children) XFree(children);
+        return shown;
+    }
+
+    // How many pixels of the host's window differ from the frame's offscreen picture.
+    int differingFromOffscreen() {
+        const std::vector<uint32_t> shown = screenshot();
+        if (shown.size() != 300u * 200u) return 300 * 200;
+        cairo_surface_t* s = frame->getSurface();
+        cairo_surface_flush(s);
+        const unsigned char* image = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const uint32_t a =
+                    reinterpret_cast<const uint32_t*>(image + y * stride)[x] & 0xFFFFFF;
+                const uint32_t b = shown[static_cast<size_t>(y * 300 + x)];
+                for (int shift = 0; shift < 24; shift += 8)
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                        ++differing;
+                        break;
+                    }
+            }
+        return differing;
     }
 
     CPoint rootOf(CCoord x, CCoord y) {
@@ -167,7 +221,10 @@ TEST_F(X11Test, WindowIsAnEmbeddedChildAndShowsTheOffscreenPicture) {
     text->setFontColor(kBlackCColor);
     text->setBackColor(kWhiteCColor);
     frame->addView(text);
-    idleUntil([] { return false; }, 200);
+    // The frame shows its picture through its own connection: wait until the server has it.
+    constexpr int kTolerance = 300 * 200 / 1000;
+    ASSERT_TRUE(idleUntil([&] { return differingFromOffscreen() <= kTolerance; }))
+        << differingFromOffscreen() << " pixels differing from the offscreen picture";
 
     // One child window, mapped, with _XEMBED_INFO = {0, mapped}.
     Window root, parentOut, *children = nullptr;
@@ -193,34 +250,16 @@ TEST_F(X11Test, WindowIsAnEmbeddedChildAndShowsTheOffscreenPicture) {
     XFree(data);
 
     // Cover the window and uncover it again without any idle in between (a
-    // host that idles rarely): the server repaints it by itself.
+    // host that idles rarely): the server repaints it by itself, while it
+    // carries out the destruction of the cover.
     const Window cover =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 400, 0, 0, 0x00FF00);
     XMapRaised(display, cover);
     XSync(display, False);
-    usleep(50000);
     XDestroyWindow(display, cover);
     XSync(display, False);
-    usleep(50000);
-
-    const std::vector<uint32_t> shown = screenshot();
-    ASSERT_EQ(shown.size(), 300u * 200u);
-    cairo_surface_t* s = frame->getSurface();
-    cairo_surface_flush(s);
-    const unsigned char* image = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    int differing = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) {
-            const uint32_t a = reinterpret_cast<const uint32_t*>(image + y * stride)[x] & 0xFFFFFF;
-            const uint32_t b = shown[static_cast<size_t>(y * 300 + x)];
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
-                    ++differing;
-                    break;
-                }
-        }
-    EXPECT_LE(differing, 300 * 200 / 1000) << "pixels differing from the offscreen picture";
+    EXPECT_LE(differingFromOffscreen(), kTolerance)
+        << "pixels differing from the offscreen picture";
 }
 
 TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
@@ -230,7 +269,7 @@ TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
     auto* knob = new CKnob(CRect(100, 150, 126, 176), &listener, 4, cap, nullptr);
     cap->forget();
     frame->addView(knob);
-    idleUntil([] { return false; }, 50);
+    settle();
 
     moveTo(113, 163);
     button(true);
@@ -263,7 +302,7 @@ TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
     openFrame();
     auto* field = new CTextEdit(CRect(20, 20, 80, 34), &listener, 2000, "100");
     frame->addView(field);
-    idleUntil([] { return false; }, 50);
+    settle();
     // The host has the focus.
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     XSync(display, False);
@@ -300,7 +339,7 @@ TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
     click(30, 25);
     ASSERT_TRUE(idleUntil([&] { return frame->isEditing() && !focusIs(parent); }));
     typeKey(XK_7);
-    idleUntil([&] { return field->getEditText() == "7"; });
+    ASSERT_TRUE(idleUntil([&] { return field->getEditText() == "7"; }));
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     ASSERT_TRUE(idleUntil([&] { return !frame->isEditing(); }));
     EXPECT_EQ(field->getText(), "7");
@@ -313,29 +352,22 @@ TEST_F(X11Test, OptionMenuPopsUpItsOwnWindowAndReportsTheChosenEntry) {
     for (const char* e : {"Load Bank", "-", "Save Bank", "Load Program"})
         menu->addEntry(e);
     frame->addView(menu);
-    idleUntil([] { return false; }, 50);
+    settle();
 
     click(110, 15);
     ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
-    // An override-redirect window of the root shows it.
-    Window root, parentOut, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parentOut, &children, &count);
-    int overrideRedirect = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
-            a.map_state == IsViewable)
-            ++overrideRedirect;
-    }
-    XFree(children);
-    EXPECT_EQ(overrideRedirect, 1);
+    // An override-redirect window of the root shows it (the frame opens it with
+    // a round trip, so the server shows it by now).
+    EXPECT_EQ(popupsShown(), 1);
 
     const CRect entry = frame->getPopup()->entryRect(3);
     click(entry.left + 10, entry.top + entry.height() / 2);
     ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
     EXPECT_FLOAT_EQ(listener.reports[0].value, 3.0f);
     EXPECT_EQ(frame->getPopup(), nullptr);
+    // The frame closes it without waiting for the server: the next click must not reach the
+    // pop-up's grab.
+    ASSERT_TRUE(idleUntil([&] { return popupsShown() == 0; }));
 
     // A press outside cancels.
     click(110, 15);
@@ -364,8 +396,7 @@ TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
     openFrame();
     XDestroyWindow(display, parent);
     parent = 0;
-    XSync(display, False);
-    idleUntil([] { return false; }, 100);
+    settle();
     frame->setDirty();
     frame->idle();
 }

@@ -6,7 +6,6 @@
 #include "core/factory_bank.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -46,47 +45,75 @@ TEST_F(EffectTest, BlocksSeeWholeProgramsWhileOtherThreadsChangeThem) {
     ASSERT_NE(fx, nullptr);
     prepareProbePrograms(*fx);
     const float loud = steadyOutput(host, 0);
-    const float quiet = steadyOutput(host, 1);
+    const float quiet = steadyOutput(host, 1); // program 1 is current from here on
     ASSERT_GT(loud, 4.0f * quiet);
     ASSERT_GT(quiet, 0.0f);
 
+    // The control thread makes kChanges changes, each a program (alternately 0 and 1) and four
+    // parameters. While one is under way the audio thread runs up to kBlocksPerChange blocks
+    // beside it; then it waits until the change is complete (the state lock is not fair, so an
+    // audio loop that never paused could hold off the control thread indefinitely) and runs
+    // one block that no change overlaps, which must hear the new program. The control thread
+    // starts the next change only after that block. The two threads hand over through these
+    // counters alone, so the outcome does not depend on how the scheduler runs them.
+    constexpr int kChanges = 200;
+    constexpr int kBlocksPerChange = 3;
+    std::atomic<int> begun{0}, completed{0}, heard{0}, blocks{0};
     std::atomic<bool> done{false};
-    std::atomic<int> changes{0};
+    const auto advance = [](std::atomic<int>& counter, int value) {
+        counter.store(value);
+        counter.notify_all();
+    };
 
     std::thread control([&] {
         std::mt19937 random(27);
         std::uniform_int_distribution<int32_t> index(0, 19); // leaves volume and mix alone
         std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        for (int n = 0; !done; ++n) {
-            host.setProgram(n % 2);
+        for (int n = 1; n <= kChanges; ++n) {
+            advance(begun, n);
+            host.setProgram((n - 1) % 2);
             for (int k = 0; k < 4; ++k)
                 host.setParameter(index(random), value(random));
             host.getParameterDisplay(index(random));
-            changes.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            advance(completed, n);
+            for (int h = heard.load(); h < n; h = heard.load())
+                heard.wait(h);
         }
     });
+    // The meters are read and reset after every block, racing the next one.
     std::thread meters([&] {
-        while (!done) {
-            for (auto* cell : {&fx->core.meters().inPeakL, &fx->core.meters().inPeakR, &fx->core.meters().outPeakL,
-                               &fx->core.meters().outPeakR}) {
+        for (int seen = 0; !done; seen = blocks.load()) {
+            blocks.wait(seen);
+            for (auto* cell : {&fx->core.meters().inPeakL, &fx->core.meters().inPeakR,
+                               &fx->core.meters().outPeakL, &fx->core.meters().outPeakR}) {
                 const float peak = cell->exchange(0.0f, std::memory_order_relaxed);
                 EXPECT_TRUE(std::isfinite(peak));
             }
             (void)fx->core.meters().lfoPositive.load(std::memory_order_relaxed);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
 
-    // 10 s of audio at 44.1 kHz.
-    const int blocks = 44100 * 10 / kFrames;
     int mixed = 0, unknown = 0, nonFinite = 0, sawLoud = 0, sawQuiet = 0;
+    int wrongProgram = 0, overlapping = 0;
     float in[kFrames], out[2][kFrames];
     std::fill(in, in + kFrames, kInput);
     float* inputs[2] = {in, in};
     float* outputs[2] = {out[0], out[1]};
-    for (int b = 0; b < blocks; ++b) {
+    while (heard.load() < kChanges) {
+        const int started = begun.load();
+        const int finished = completed.load();
+        const bool settled = started == finished;
+        // Nothing new to hear, or this change has had its share: wait for the control thread.
+        if (settled && finished == heard.load()) {
+            begun.wait(started);
+            continue;
+        }
+        if (!settled && overlapping == kBlocksPerChange) {
+            completed.wait(finished);
+            continue;
+        }
         host.processReplacing(inputs, outputs, kFrames);
+        advance(blocks, blocks.load() + 1);
         const float first = out[0][0];
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < kFrames; ++i) {
@@ -101,17 +128,26 @@ TEST_F(EffectTest, BlocksSeeWholeProgramsWhileOtherThreadsChangeThem) {
             ++sawQuiet;
         else
             ++unknown;
+        if (!settled) {
+            ++overlapping;
+        } else {
+            // Change n selected program (n - 1) % 2, and nothing has begun since.
+            if (first != (finished % 2 == 1 ? loud : quiet)) ++wrongProgram;
+            overlapping = 0;
+            advance(heard, finished);
+        }
     }
     done = true;
+    advance(blocks, blocks.load() + 1);
     control.join();
     meters.join();
 
     EXPECT_EQ(nonFinite, 0);
     EXPECT_EQ(mixed, 0) << "a program change landed inside a block";
     EXPECT_EQ(unknown, 0);
-    EXPECT_GT(changes.load(), 10);
-    EXPECT_GT(sawLoud, 0);
-    EXPECT_GT(sawQuiet, 0);
+    EXPECT_EQ(wrongProgram, 0) << "a block after a change did not hear its program";
+    EXPECT_GE(sawLoud, kChanges / 2);
+    EXPECT_GE(sawQuiet, kChanges / 2);
 }
 
 } // namespace

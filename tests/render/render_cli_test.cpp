@@ -12,8 +12,11 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <random>
+#include <termios.h>
 #include <thread>
 
 using namespace k27::render::testing;
@@ -352,28 +355,47 @@ TEST_F(CliTest, ErrorsNameTheFileAndCauseWithTheirExitCodeAndLeaveNoOutput) {
 }
 
 TEST_F(CliTest, InterruptedRenderLeavesNothing) {
-    const std::vector<float> x = noiseBurst(44100, 120.0, 5);
+    const std::vector<float> x = noiseBurst(44100, 30.0, 5);
     writeAudio(path("long.wav"), 44100, x, &x);
     const std::vector<std::string> before = listing();
-    const pid_t pid = fork();
+    // The renderer's stderr is a terminal whose output is suspended: it stops in its first
+    // progress bar, after it has created the temporary output, until the terminal resumes. So
+    // the interrupt comes while the render is certainly under way, however fast it runs.
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        if (!freopen("/dev/null", "w", stdout) || tcflow(STDERR_FILENO, TCOOFF) != 0) _exit(127);
         execl(K27_RENDER_EXE, K27_RENDER_EXE, "--plugin", K27_PLUGIN_PATH, path("long.wav").c_str(),
               path("out.wav").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Wait until the temporary output exists, then interrupt.
+    // Wait until the temporary output exists; only a renderer that never gets there reaches
+    // the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        started = listing().size() > before.size();
+    while (!(started = listing().size() > before.size()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // To the main thread, which runs the render: its wait on the terminal ends with the signal.
+    syscall(SYS_tgkill, pid, pid, SIGINT);
+    // Resume the terminal (the renderer clears its bar on the way out) and read it to the end.
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    if (terminal >= 0) {
+        EXPECT_EQ(tcflow(terminal, TCOON), 0);
+        close(terminal);
     }
-    EXPECT_TRUE(started);
-    kill(pid, SIGINT);
+    std::string shown;
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        shown.append(buf, size_t(n));
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    close(master);
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
     EXPECT_EQ(listing(), before);
 }
 
