@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -20,43 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-
-void* counted(std::size_t size) {
-    if (gCounting.load()) gAllocations.fetch_add(1);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCounting.load()) gAllocations.fetch_add(1);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCounting.load()) gAllocations.fetch_add(1);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using k27test::gAllocations;
+using k27test::gCounting;
 
 namespace {
 
