@@ -36,7 +36,9 @@ EngineRunner::~EngineRunner() {
 }
 
 const ReverbEngine* EngineRunner::runningEngine() const {
-    return current ? &current->engine : nullptr;
+    if (current) return &current->engine;
+    const Slot* next = pending.load(std::memory_order_acquire);
+    return next ? &next->engine : nullptr;
 }
 
 void EngineRunner::publish() {
@@ -73,10 +75,9 @@ bool EngineRunner::build(float newRate) {
     slot->heard = wanted;
     rate = newRate;
     ready = slot->engine.buffersReady();
-    if (!current)
-        current = slot; // no audio thread yet
-    else
-        pending.store(slot, std::memory_order_release);
+    // Even the first engine goes through the hand-over: a host may run blocks before it has
+    // finished setting up (process before resume), so `current` belongs to the audio thread.
+    pending.store(slot, std::memory_order_release);
     return true;
 }
 

@@ -41,11 +41,12 @@ class EngineRunner {
     EngineRunner& operator=(const EngineRunner&) = delete;
 
     // ---- control side ----
-    // A fresh engine at `rate` (cleared, buffers allocated, reset, the current values applied).
-    // The first build is installed at once; later ones wait for the next block. False when the
+    // A fresh engine at `rate` (cleared, buffers allocated, reset, the current values applied),
+    // taken by the next block. False when the
     // engine could not be allocated at all (the previous one keeps running). Sets buffersReady.
     bool build(float rate);
-    // One parameter of the current program changed (index 0..kParamCount-1, normalized, already clipped).
+    // One parameter of the current program changed (index 0..kParamCount-1, normalized, already
+    // clipped).
     void setParameter(int32_t index, float value);
     // A program change: the engine is reset, then hears all values.
     void applyProgram(const float* values);
@@ -68,8 +69,8 @@ class EngineRunner {
     // ---- any thread ----
     EngineMeters meters;
 
-    // For tests and the benchmark: the engine the audio thread runs now. Only while no block
-    // runs.
+    // For tests and the benchmark: the engine the audio thread runs now, or before its first
+    // block the one it will take. Only while no block runs.
     const ReverbEngine* runningEngine() const;
 
   private:

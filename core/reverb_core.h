@@ -57,8 +57,8 @@ class ReverbCore {
     [[nodiscard]] Lock lock() { return Lock(*this); }
 
     // ---- parameters (control side unless said otherwise) ----
-    // Index 0..kParamCount-1, value already clipped to 0..1: stored in the current program, described in
-    // the table copy and handed to the audio thread.
+    // Index 0..kParamCount-1, value already clipped to 0..1: stored in the current program,
+    // described in the table copy and handed to the audio thread.
     void setParameter(int32_t index, float value);
     // The current program's value of 0..kParamCount-1, else 0. Any thread, never waits.
     float parameter(int32_t index) const;
