@@ -224,6 +224,8 @@ void cegui::applyPendingParameters() {
             knobs[i]->setValue(shownNormalized[i].load(std::memory_order_relaxed));
         if (valueDisplays[i] != nullptr)
             valueDisplays[i]->setValue(shownDisplay[i].load(std::memory_order_relaxed));
+        // The focus marker shows the value as it is now.
+        if (focusShown && i == focusIndex) showFocus(true);
     }
 }
 
@@ -397,6 +399,12 @@ void cegui::typedValue(int32_t tag) {
     entry->getText(text);
     if (k27::isEmptyText(text)) return;
     const int32_t i = tag - kValueEntry;
+    // A field committed as it was shown changes nothing: its text is the value rounded.
+    if (valueDisplays[i] != nullptr) {
+        char shown[256];
+        valueDisplays[i]->getDisplayText(shown);
+        if (std::strcmp(shown, text) == 0) return;
+    }
     const float u = float(k27::readTypedNumber(text));
     const float n = normalizedFromDisplay(paramInfos()[static_cast<size_t>(i)], u);
     // The host hears of the typed value as one edit, so that it shows and saves what plays.

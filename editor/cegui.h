@@ -95,6 +95,8 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     int32_t rebuildFavourites();
     void setFavouriteMarker(int32_t program, char ch);
     int32_t syncFavourite(int32_t arg);
+    // No program but `program` keeps favourite digit `digit` (1..8) in its name.
+    void clearDigitElsewhere(int32_t program, int32_t digit);
 
     // ---- editor state ----
     using AEffGUIEditor::frame; // the open window; null while closed

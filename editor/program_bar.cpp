@@ -189,6 +189,15 @@ int32_t cegui::syncFavourite(int32_t arg) {
     return favourites->selected.load();
 }
 
+void cegui::clearDigitElsewhere(int32_t program, int32_t digit) {
+    char name[kProgramNameSize + 1];
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        if (p == program) continue;
+        programName(p, name);
+        if (name[0] == char('0' + digit)) setFavouriteMarker(p, ' ');
+    }
+}
+
 void cegui::favouriteClicked(float value) {
     const int32_t k = integerPart(value * 7.0f);
     if (k < 0 || k > 7) return;
@@ -302,15 +311,20 @@ void cegui::nameCommand(float value, intptr_t extra, int32_t program) {
     if (value == -1.0f) {
         // The renamed program: the one the plug-in named, else the current one.
         const int32_t current = programSelector->getCurrent();
-        if (program < 0 || program >= kNumPrograms) program = current;
+        const bool named = program >= 0 && program < kNumPrograms;
+        if (!named) program = current;
         const char* name = reinterpret_cast<const char*>(extra);
         if (name == nullptr) name = "";
         char entry[COptionMenu::kMaxEntryText] = {};
         programSelector->getEntry(program, entry);
-        if (std::strcmp(name, entry) != 0) {
+        // A notice that waited for idle may find the bar already re-read (a program change in
+        // the same idle reads every name): a favourite digit still moves to the renamed program.
+        const int32_t digit = name[0] >= '1' && name[0] <= '8' ? name[0] - '0' : 0;
+        if (std::strcmp(name, entry) != 0 || (named && digit != 0)) {
             syncFavourite(-1 - program);
             programSelector->setEntry(program, name);
             if (program == current) cnameedit->setText(visiblePart(name));
+            if (named && digit != 0) clearDigitElsewhere(program, digit);
         }
         return;
     }

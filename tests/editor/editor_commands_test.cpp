@@ -1,4 +1,5 @@
 // The command entry: guards, unknown tags, typed values, keyboard focus, nudge.
+#include <functional>
 #include <limits>
 
 #include "editor_fixture.h"
@@ -128,6 +129,49 @@ TEST_F(EditorTest, NudgeMovesTheFocusedParameter) {
     EXPECT_NEAR(fx->getParameter(0), 0.55f, 1e-6);
     fx->setParameter(cegui::kNudge, -100.0f); // clipped by the effect
     EXPECT_FLOAT_EQ(fx->getParameter(0), 0.0f);
+}
+
+// The focus marker shows its field's text as it is now, however the value changed.
+TEST_F(EditorTest, TheFocusMarkerFollowsTheValue) {
+    const ParamId focused = ParamId::PreDelay;
+    const int i = paramIndex(focused);
+    fx->setParameter(cegui::kSetFocus, -1.0f);
+    ASSERT_TRUE(gui->focusShown);
+    ASSERT_EQ(gui->focusIndex, i);
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } changes[] = {
+        {"nudge", [&] { fx->setParameter(cegui::kNudge, 7.0f); }},
+        {"host value", [&] { fx->setParameter(i, 0.9f); }},
+        {"program change", [&] { fx->setProgram(17); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        gui->idle();
+        char shown[256], entry[256];
+        gui->valueDisplays[i]->getDisplayText(shown);
+        gui->valueEntries[i]->getText(entry);
+        EXPECT_STREQ(entry, shown) << c.how;
+        EXPECT_EQ(gui->valueEntries[i]->getState(), 1) << c.how;
+    }
+}
+
+// Committing a field as it opened (its text is the value rounded) leaves the value exactly as it
+// was, and the host hears nothing.
+TEST_F(EditorTest, AnUnchangedCommitChangesNothing) {
+    const int i = paramIndex(ParamId::Decay);
+    fx->setParameter(i, 0.541738f);
+    char shown[256];
+    gui->valueDisplays[i]->getDisplayText(shown);
+    host.clearRequests();
+    typeInto(this, gui, fx, i, shown);
+    EXPECT_EQ(fx->getParameter(i), 0.541738f);
+    EXPECT_EQ(host.countRequests(audioMasterAutomate), 0u);
+    // A changed text still applies.
+    typeInto(this, gui, fx, i, "2");
+    EXPECT_NE(fx->getParameter(i), 0.541738f);
+    EXPECT_EQ(host.countRequests(audioMasterAutomate), 1u);
 }
 
 } // namespace

@@ -357,3 +357,35 @@ TEST_F(EditorTest, FileCaptionOpensTheMenuAndEscapeClosesPopUps) {
     click(840, 12);
     EXPECT_EQ(frame()->getPopup(), nullptr);
 }
+
+// A program change and a renaming that gives the new program a favourite digit end the same
+// whether they come from the editor's thread or from another one in the same idle: the digit
+// moves to the renamed program, and no other program keeps it.
+TEST_F(EditorTest, ARenamingFromAnyThreadMovesTheFavouriteDigit) {
+    for (const bool otherThread : {false, true}) {
+        for (const int program : {20, 60}) { // before and after the slot's holder, 40
+            SCOPED_TRACE(testing::Message()
+                         << "program " << program << (otherThread ? ", other thread" : ""));
+            ASSERT_EQ(fx->loadFXB(k27::presets::RestoreFactoryBank), 0);
+            gui->idle();
+            ASSERT_EQ(slots()[3], 40);
+            auto rename = [&] {
+                fx->setProgram(program);
+                fx->setProgramName(const_cast<char*>("4 Moved"));
+            };
+            if (otherThread)
+                std::thread(rename).join();
+            else
+                rename();
+            gui->idle();
+            EXPECT_EQ(slots()[3], program);
+            EXPECT_EQ(entry(program), "4 Moved");
+            for (int p = 0; p < kNumPrograms; ++p) {
+                if (p != program) {
+                    EXPECT_NE(name(p)[0], '4') << "program " << p;
+                }
+            }
+            EXPECT_EQ(gui->favourites->selected.load(), 4);
+        }
+    }
+}
