@@ -25,6 +25,14 @@ bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Only the audio thread touches the running engine's own cells (readers see `meters`), so a
+// plain load and store take them: no locked exchange in every block.
+float takePeak(std::atomic<float>& cell) {
+    const float peak = cell.load(std::memory_order_relaxed);
+    cell.store(0.0f, std::memory_order_relaxed);
+    return peak;
+}
+
 } // namespace
 
 EngineRunner::EngineRunner() = default;
@@ -111,18 +119,21 @@ void EngineRunner::takeChanges(Slot& slot) {
 }
 
 void EngineRunner::transferMeters(ReverbEngine& e) {
-    raise(meters.inPeakL, e.inPeakL.exchange(0.0f, std::memory_order_relaxed));
-    raise(meters.inPeakR, e.inPeakR.exchange(0.0f, std::memory_order_relaxed));
-    raise(meters.outPeakL, e.outPeakL.exchange(0.0f, std::memory_order_relaxed));
-    raise(meters.outPeakR, e.outPeakR.exchange(0.0f, std::memory_order_relaxed));
+    raise(meters.inPeakL, takePeak(e.inPeakL));
+    raise(meters.inPeakR, takePeak(e.inPeakR));
+    raise(meters.outPeakL, takePeak(e.outPeakL));
+    raise(meters.outPeakR, takePeak(e.outPeakR));
     meters.lfoPositive.store(e.lfoPositive.load(std::memory_order_relaxed),
                              std::memory_order_relaxed);
 }
 
 void EngineRunner::process(float** inputs, float** outputs, int32_t frames, bool replacing) {
-    if (Slot* fresh = pending.exchange(nullptr, std::memory_order_acq_rel)) {
-        retired.store(current, std::memory_order_release);
-        current = fresh;
+    // A look before the exchange: most blocks find nothing new and skip the locked operation.
+    if (pending.load(std::memory_order_relaxed)) {
+        if (Slot* fresh = pending.exchange(nullptr, std::memory_order_acq_rel)) {
+            retired.store(current, std::memory_order_release);
+            current = fresh;
+        }
     }
     if (!current) return;
     takeChanges(*current);

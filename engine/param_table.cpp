@@ -78,6 +78,7 @@ bool describeParam(ParamRecord& r, float v, float& x) {
 }
 
 void ReverbEngine::setParameter(int32_t index, float v) {
+    packedValid = 0;
     if (index < 0 || index >= kParamCount) {
         if (index == CommandDryOnly || index == CommandReset) runCommand(static_cast<float>(index));
         return;

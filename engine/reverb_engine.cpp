@@ -17,6 +17,7 @@ void ReverbEngine::clear(float rate) {
 
 void ReverbEngine::init() {
     const float rate = sampleRate;
+    packedValid = 0;
 
     rampSampleRate = rate;
     rampActive = 1;

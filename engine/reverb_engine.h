@@ -23,6 +23,8 @@
 #include "engine/param_table.h"
 
 inline constexpr int32_t kRampPairCount = 17;
+// Floats the x86-64 audio path keeps packed between blocks (audio_path_x86.inc).
+inline constexpr int32_t kPackedCoefficientFloats = 180;
 
 // Engine commands reached through setParameter's negative indices.
 inline constexpr int32_t CommandDryOnly = -1;
@@ -103,6 +105,21 @@ struct ReverbEngine {
     float wetGainL;
     float dryGainR;
     float wetGainR;
+
+    // Copies the x86-64 audio path keeps between blocks, so that a short block
+    // does not gather them from the fields above again (audio_path_x86.inc).
+    // setParameter(), runCommand() and init() clear packedValid; code that
+    // writes a coefficient, gain or delay length field directly between
+    // blocks clears it too.
+    uint8_t packedValid;
+    float packed[kPackedCoefficientFloats]; // allpass, shelf and gain coefficients
+    // Integer bounds of the late lines' modulated delays, and the ramped values
+    // (lateDelayNow, modDepthNow) they were taken for; boundsInside is 0 when
+    // a delay can reach 0 or the end of its line.
+    uint8_t boundsInside;
+    float boundsKey[9];
+    int32_t boundsLo[8];
+    int32_t boundsHi[8];
 
     // Zeroes every field, records the rate and rebuilds the parameter table.
     // Buffers must have been released before.

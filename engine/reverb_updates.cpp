@@ -204,6 +204,7 @@ void ReverbEngine::runCommand(float code) {
 }
 
 void ReverbEngine::commandDryOnly() {
+    packedValid = 0;
     dryGainL = 1.0f;
     wetGainL = 0.0f;
     dryGainR = 1.0f;
@@ -221,6 +222,7 @@ void silenceShelf(ShelfFilter& f) {
 } // namespace
 
 void ReverbEngine::commandReset() {
+    packedValid = 0;
     commandDryOnly();
 
     // Every ramped value restarts from 0: with no delay update before the next

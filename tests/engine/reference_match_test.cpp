@@ -105,6 +105,8 @@ TEST(ReferenceMatch, ProgramZeroWithGlidesAndModes) {
                           {2, false, kNone, 0},
                           {3, true, 9, 0.4f}, // damping redesign between tiny blocks
                           {17, true, kNone, 0},
+                          {256, true, 8, 0.3f},   // decay: a new loop gain
+                          {5, true, 20, 0.4f},    // volume
                           {511, false, 5, 0.2f},  // late size glide
                           {64, true, 0, 0.9f},    // pre-delay glide
                           {3000, true, 14, 1.0f}, // full depth
