@@ -111,6 +111,7 @@ bool CFrame::removeView(CView* view, bool withForget) {
         popupOwner = nullptr;
     }
     pendingInvalid.push_back(view->getViewSize());
+    view->onRemoved();
     view->setFrame(nullptr);
     if (withForget) view->forget();
     return true;
@@ -256,6 +257,10 @@ void invalidateArea(CFrame* frame, const CRect& r) {
 
 void CFrame::idle() {
     if (platformWindow) platformWindow->pollEvents();
+    // A view's onIdle may remove views: walk a copy, skipping views gone meanwhile.
+    const std::vector<CView*> idling = views;
+    for (CView* v : idling)
+        if (isChild(v)) v->onIdle();
     updateDirty();
 }
 

@@ -280,22 +280,31 @@ TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
     EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6);
     EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5}));
 
-    // The wheel (buttons 4 and 5) steps by the wheel increment, a tenth with Shift.
-    knob->setWheelInc(0.2f);
+    // The wheel (buttons 4 and 5): a notch is a fiftieth of the range, a five-hundredth with
+    // Shift, and the burst is one gesture that the first quiet idle ends (on the test's clock).
+    static int32_t now = 0;
+    k27::kit::setTickSource([] { return now; });
+    knob->setWheelInc(1.0f);
+    const size_t dragReports = listener.reports.size();
     moveTo(113, 163);
     XTestFakeButtonEvent(display, 4, True, 0);
     XTestFakeButtonEvent(display, 4, False, 0);
     XSync(display, False);
-    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 4; }));
-    EXPECT_NEAR(knob->getValue(), 0.7f, 1e-6);
+    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 3; }));
+    EXPECT_NEAR(knob->getValue(), 0.52f, 1e-6);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     XTestFakeKeyEvent(display, shift, True, 0);
     XTestFakeButtonEvent(display, 5, True, 0);
     XTestFakeButtonEvent(display, 5, False, 0);
     XTestFakeKeyEvent(display, shift, False, 0);
     XSync(display, False);
-    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 6; }));
-    EXPECT_NEAR(knob->getValue(), 0.68f, 1e-6);
+    ASSERT_TRUE(idleUntil([&] { return listener.reports.size() == dragReports + 2; }));
+    EXPECT_NEAR(knob->getValue(), 0.518f, 1e-6);
+    EXPECT_EQ(owner.gestures.size(), 3u) << "one gesture for the burst";
+    now += CKnob::kWheelQuietTicks;
+    settle();
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5, +5, -5}));
+    k27::kit::setTickSource(nullptr);
 }
 
 TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
