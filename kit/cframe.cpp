@@ -257,6 +257,9 @@ void invalidateArea(CFrame* frame, const CRect& r) {
 
 void CFrame::idle() {
     if (platformWindow) platformWindow->pollEvents();
+    // A menu that lost its mouse input or went out of sight takes its pop-up along.
+    if (popup && popupOwner && (!popupOwner->isVisible() || !popupOwner->getMouseEnabled()))
+        closePopup();
     // A view's onIdle may remove views: walk a copy, skipping views gone meanwhile.
     const std::vector<CView*> idling = views;
     for (CView* v : idling)

@@ -8,6 +8,13 @@
 // window always shows whole pictures, and the X server itself repaints
 // whatever gets uncovered, even in a host that calls idle rarely.
 //
+// A pop-up grabs the pointer and the keyboard while it is open. Every way it
+// closes (a choice, a cancel, the frame closing, the host destroying the
+// editor's window) ungrabs, and input that was queued while it was open but is
+// read only after it closed (a double click on an entry, with a host that
+// idles rarely) belonged to the pop-up: it is dropped, never delivered to the
+// controls beneath.
+//
 // X errors of our connections (a parent window that does not exist or went
 // away, a focus window that vanished) are caught by an error handler that
 // records them instead of ending the process; errors of other connections go
@@ -189,6 +196,9 @@ class X11Window final : public PlatformWindow {
     Window popupWindow = 0;
     cairo_surface_t* popupSurface = nullptr;
     PopupMenu* popup = nullptr;
+    // Input generated before the server carried out the latest ungrab (serial
+    // below this) was meant for a pop-up that has closed since.
+    unsigned long popupClosedSerial = 0;
     // keyboard focus taken for a text field, and whom to give it back to
     bool focusTaken = false;
     Window previousFocus = None;
@@ -307,6 +317,19 @@ void X11Window::pollEvents() {
 
 void X11Window::dispatch(XEvent& event) {
     switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+        // Input of a pop-up that has closed: its window is gone, or the event
+        // was made while its grab held.
+        if (!popup && (event.xany.window != window || event.xany.serial < popupClosedSerial))
+            return;
+        break;
+    default:
+        break;
+    }
+    switch (event.type) {
     case ButtonPress: {
         const XButtonEvent& e = event.xbutton;
         CPoint where = toFrame(e.window, e.x, e.y);
@@ -361,6 +384,7 @@ void X11Window::dispatch(XEvent& event) {
                 cairo_surface_destroy(bufferSurface);
                 bufferSurface = nullptr;
             }
+            frame.closePopup(); // its grab must not outlive the editor's window
         }
         break;
     default:
@@ -451,6 +475,7 @@ void X11Window::showPopup(PopupMenu& p) {
 
 void X11Window::closePopup() {
     if (!popupWindow) return;
+    popupClosedSerial = NextRequest(display);
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     if (popupSurface) cairo_surface_destroy(popupSurface);

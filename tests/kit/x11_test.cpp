@@ -386,6 +386,64 @@ TEST_F(X11Test, OptionMenuPopsUpItsOwnWindowAndReportsTheChosenEntry) {
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
+TEST_F(X11Test, ClicksQueuedForAClosedPopupAreDroppedAndItsGrabEndsWithIt) {
+    openFrame();
+    auto* menu = new COptionMenu(CRect(100, 10, 141, 24), &listener, 1005, nullptr, nullptr, 0);
+    for (const char* e : {"one", "two", "three", "four"})
+        menu->addEntry(e);
+    frame->addView(menu);
+    // A text field under the whole pop-up: a click that reaches the editor opens it, wherever
+    // it lands (at the entry's place, or at the pop-up's own coordinates taken as the frame's).
+    auto* field = new CTextEdit(CRect(0, 26, 300, 200), &listener, 7, "beneath");
+    frame->addView(field);
+    settle();
+    const auto grabbed = [&] {
+        // Another client cannot grab the pointer while the pop-up holds it.
+        const int status = XGrabPointer(display, parent, False, ButtonPressMask, GrabModeAsync,
+                                        GrabModeAsync, None, None, CurrentTime);
+        if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return status == AlreadyGrabbed;
+    };
+
+    // A host that idles rarely: the user double-clicks an entry before the next idle.
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    EXPECT_TRUE(grabbed());
+    const CRect entry = frame->getPopup()->entryRect(2);
+    click(entry.left + 10, entry.top + entry.height() / 2);
+    click(entry.left + 10, entry.top + entry.height() / 2);
+    ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
+    for (int i = 0; i < 5; ++i)
+        settle();
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].tag, 1005);
+    EXPECT_FLOAT_EQ(listener.reports[0].value, 2.0f);
+    EXPECT_FALSE(frame->isEditing()) << "the second click reached the control beneath";
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_FALSE(grabbed());
+    // The editor takes clicks again.
+    click(150, 100);
+    EXPECT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    frame->setFocusView(nullptr);
+
+    // A menu disabled while its pop-up is open (the editor arming a mode) closes it, and the
+    // frame's deletion ungrabs too.
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    menu->setMouseEnabled(false);
+    settle();
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_FALSE(grabbed());
+    menu->setMouseEnabled(true);
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    EXPECT_TRUE(grabbed());
+    delete frame;
+    frame = nullptr;
+    EXPECT_FALSE(grabbed());
+}
+
 TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
     for (int i = 0; i < 1000; ++i) {
         auto* f = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(parent), &owner,
