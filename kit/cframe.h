@@ -26,6 +26,7 @@
 
 #include "kit/ctypes.h"
 #include "kit/cview.h"
+#include "kit/file_dialog.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -121,6 +122,17 @@ class CFrame : public CView {
     void closePopup(); // cancels
     k27::kit::PopupMenu* getPopup() const { return popup.get(); }
 
+    // ---- file dialog (kit/file_dialog.h) ----
+    // Opens the kit's file dialog in a window of its own. It is not modal:
+    // the editor keeps working, and `done` receives the chosen path (or
+    // nothing when cancelled) from a later idle(). False, and no call, when a
+    // dialog is open already or its window cannot be made. Deleting the frame
+    // drops an open dialog without a call.
+    bool openFileDialog(k27::kit::FileDialogOptions options, k27::kit::FileDialogCallback done);
+    // Cancels the open dialog; its callback hears it at once.
+    void closeFileDialog();
+    k27::kit::FileDialog* getFileDialog() const { return fileDialog.get(); }
+
     k27::kit::PlatformWindow* getPlatformWindow() const { return platformWindow.get(); }
 
   private:
@@ -128,6 +140,7 @@ class CFrame : public CView {
     void redrawRect(const CRect& r); // background + intersecting views, clipped, in z-order
     CView* viewAt(const CPoint& where) const;
     void popupFinished(int32_t chosen);
+    void fileDialogFinished();
     void invalidRect(const CRect& r); // an area to redraw that no view covers any more
 
     CFrameOwner* owner = nullptr;
@@ -139,6 +152,8 @@ class CFrame : public CView {
     std::unique_ptr<k27::kit::PlatformWindow> platformWindow;
     std::unique_ptr<k27::kit::PopupMenu> popup;
     COptionMenu* popupOwner = nullptr;
+    std::unique_ptr<k27::kit::FileDialog> fileDialog;
+    k27::kit::FileDialogCallback fileDialogDone;
     std::atomic<bool> wholeDirty{true};
     std::vector<CRect> pendingInvalid; // UI thread only
     friend void k27::kit::invalidateArea(CFrame*, const CRect&);
