@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -442,6 +444,95 @@ TEST_F(X11Test, ClicksQueuedForAClosedPopupAreDroppedAndItsGrabEndsWithIt) {
     delete frame;
     frame = nullptr;
     EXPECT_FALSE(grabbed());
+}
+
+TEST_F(X11Test, FileDialogMapsAsATransientTopLevelAndAClickChooses) {
+    char pattern[] = "/tmp/k27-x11-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    for (const char* f : {"first.fxb", "second.fxb", "other.fxp"})
+        std::ofstream(folder / f) << "x";
+    openFrame();
+    std::vector<k27::kit::FileDialogResult> results;
+    k27::kit::FileDialogOptions options;
+    options.title = "Load Preset Bank";
+    options.extension = "fxb";
+    options.folder = folder;
+    options.scale = 1.5;
+    ASSERT_TRUE(frame->openFileDialog(
+        options, [&](const k27::kit::FileDialogResult& r) { results.push_back(r); }));
+    k27::kit::FileDialog* dialog = frame->getFileDialog();
+
+    // A mapped top-level window of the root, transient for the host's window, with the title.
+    const auto findDialog = [&]() -> Window {
+        Window root, parentOut, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parentOut, &children, &count);
+        Window found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            Window owner = 0;
+            XWindowAttributes a;
+            if (XGetTransientForHint(display, children[i], &owner) && owner == parent &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                !a.override_redirect)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    Window window = 0;
+    ASSERT_TRUE(idleUntil([&] { return (window = findDialog()) != 0; }));
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display, window, &name));
+    EXPECT_STREQ(name, "Load Preset Bank");
+    XFree(name);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.width, dialog->pixelWidth());
+    EXPECT_EQ(attributes.height, dialog->pixelHeight());
+
+    // It shows its picture.
+    const auto differing = [&] {
+        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return attributes.width * attributes.height;
+        cairo_surface_t* s = dialog->getSurface();
+        cairo_surface_flush(s);
+        int count = 0;
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const uint32_t a =
+                    reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s))[x] &
+                    0xFFFFFF;
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != a) ++count;
+            }
+        XDestroyImage(image);
+        return count;
+    };
+    EXPECT_TRUE(idleUntil([&] { return differing() == 0; })) << differing();
+
+    // Real clicks: the second file, then the Open button.
+    const auto clickAt = [&](const CRect& r) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), r.left + r.width() / 2,
+                              r.top + r.height() / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        button(true);
+        button(false);
+    };
+    ASSERT_EQ(dialog->getEntries()[2].name, "second.fxb");
+    clickAt(dialog->entryRect(2));
+    ASSERT_TRUE(idleUntil([&] { return dialog->getSelection() == 2; }));
+    clickAt(dialog->buttonRect(k27::kit::FileDialog::Button::Accept));
+    ASSERT_TRUE(idleUntil([&] { return !results.empty(); }));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], folder / "second.fxb");
+    EXPECT_EQ(frame->getFileDialog(), nullptr);
+    EXPECT_TRUE(idleUntil([&] { return findDialog() == 0; })) << "its window is gone";
+    EXPECT_TRUE(listener.reports.empty());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
