@@ -338,7 +338,7 @@ void FileDialog::onMouseDown(const CPoint& where, int32_t buttons, int32_t time)
         return;
     }
     const CRect list = listRect();
-    if (list.pointInside(p) && message.empty()) {
+    if (list.pointInside(p)) {
         const int32_t row = firstRow + (p.v - list.top - 1) / kRowHeight;
         if (row < 0 || row >= static_cast<int32_t>(entries.size()) ||
             row >= firstRow + visibleRows())
@@ -541,19 +541,16 @@ void FileDialog::render() {
     inside.inset(1, 1);
     const CRect outerClip = context.getClipRect();
     context.setClipRect(inside);
+    // A listing problem, or nothing to show, below the ".." row.
+    const CCoord noteTop = inside.top + static_cast<CCoord>(entries.size()) * kRowHeight + 4;
+    const CRect note(inside.left + 6, noteTop, inside.right - 4, noteTop + kRowHeight);
     if (!message.empty()) {
         context.setFontColor(kProblemColour);
-        context.drawString(
-            message.c_str(),
-            CRect(inside.left + 6, inside.top + 4, inside.right - 4, inside.top + 4 + kRowHeight),
-            false, kLeftText);
+        context.drawString(message.c_str(), note, false, kLeftText);
     } else if (entries.empty() || (entries.size() == 1 && entries[0].kind == Entry::Kind::Parent)) {
         context.setFontColor(kHintColour);
         const std::string none = "No ." + options.extension + " files here";
-        const CCoord top = inside.top + (entries.empty() ? 0 : kRowHeight) + 4;
-        context.drawString(none.c_str(),
-                           CRect(inside.left + 6, top, inside.right - 4, top + kRowHeight), false,
-                           kLeftText);
+        context.drawString(none.c_str(), note, false, kLeftText);
     }
     const bool scrolls = static_cast<int32_t>(entries.size()) > visibleRows();
     for (int32_t i = firstRow;
