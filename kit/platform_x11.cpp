@@ -217,6 +217,8 @@ class X11Window final : public PlatformWindow {
     Pixmap dialogPixmap = 0;
     cairo_surface_t* dialogSurface = nullptr; // draws into dialogPixmap
     FileDialog* dialog = nullptr;
+    Window focusBeforeDialog = None; // given back when the dialog closes holding the focus
+    int revertBeforeDialog = RevertToParent;
     // keyboard focus taken for a text field, and whom to give it back to
     bool focusTaken = false;
     Window previousFocus = None;
@@ -629,6 +631,14 @@ void X11Window::showDialog(FileDialog& d) {
 }
 
 void X11Window::closeDialog() {
+    if (dialogWindow && focusBeforeDialog != None) {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == dialogWindow)
+            XSetInputFocus(display, focusBeforeDialog, revertBeforeDialog, CurrentTime);
+    }
+    focusBeforeDialog = None;
     if (dialogSurface) cairo_surface_destroy(dialogSurface);
     dialogSurface = nullptr;
     if (dialogPixmap) XFreePixmap(display, dialogPixmap);
@@ -663,7 +673,9 @@ void X11Window::dispatchDialog(XEvent& event) {
     }
     case MapNotify:
         // Keys need the focus; a window manager may give it anyway, without
-        // one nobody else would.
+        // one nobody else would. Whoever had it gets it back at the close.
+        XGetInputFocus(display, &focusBeforeDialog, &revertBeforeDialog);
+        if (focusBeforeDialog == dialogWindow) focusBeforeDialog = None;
         XSetInputFocus(display, dialogWindow, RevertToParent, CurrentTime);
         break;
     case ClientMessage:

@@ -532,6 +532,26 @@ TEST_F(X11Test, FileDialogMapsAsATransientTopLevelAndAClickChooses) {
     EXPECT_EQ(frame->getFileDialog(), nullptr);
     EXPECT_TRUE(idleUntil([&] { return findDialog() == 0; })) << "its window is gone";
     EXPECT_TRUE(listener.reports.empty());
+
+    // Keys: the dialog takes the focus when it shows, and gives it back to the host when
+    // Escape cancels it.
+    const auto focusIs = [&](Window w) {
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == w;
+    };
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(frame->openFileDialog(
+        options, [&](const k27::kit::FileDialogResult& r) { results.push_back(r); }));
+    ASSERT_TRUE(idleUntil([&] { return (window = findDialog()) != 0 && focusIs(window); }));
+    typeKey(XK_Down);
+    ASSERT_TRUE(idleUntil([&] { return frame->getFileDialog()->getSelection() == 0; }));
+    typeKey(XK_Escape);
+    ASSERT_TRUE(idleUntil([&] { return results.size() == 2; }));
+    EXPECT_FALSE(results[1].has_value());
+    EXPECT_TRUE(idleUntil([&] { return focusIs(parent); }));
     std::filesystem::remove_all(folder);
 }
 
