@@ -9,7 +9,7 @@
 // added to a name that lacks it, and an existing file is replaced only after
 // a confirmation. A folder that cannot be read shows why instead of entries.
 //
-// Keys: Up/Down/Home/End/Page Up/Page Down move the selection; Enter opens
+// Keys: Up/Down/Home/End move the selection (saving: Home/End edit the name); Enter opens
 // the selected folder, or chooses the selected file (saving: saves under the
 // typed name unless a folder is selected); Backspace goes up (saving: edits
 // the name, and goes up only while the name is empty); Escape cancels; typed

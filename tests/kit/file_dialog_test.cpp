@@ -181,6 +181,28 @@ TEST_F(FileDialogTest, MouseSelectsOpensFoldersAndChoosesWithADoubleClickOrTheBu
     ASSERT_TRUE(dialog.isDone());
     EXPECT_EQ(dialog.getResult(), root / "beta" / "inner.fxb");
 
+    // A long list scrolls to keep the selection in sight, and with the wheel.
+    fs::create_directory(root / "many");
+    for (int i = 0; i < 40; ++i)
+        std::ofstream(root / "many" / ("p" + std::to_string(100 + i) + ".fxb")) << "x";
+    FileDialog many(o);
+    many.setFolder(root / "many");
+    const int32_t last = static_cast<int32_t>(many.getEntries().size()) - 1;
+    EXPECT_TRUE(many.entryRect(last).isEmpty()) << "more entries than rows";
+    many.onKeyDown(keyOf(kVKeyEnd));
+    EXPECT_FALSE(many.entryRect(last).isEmpty());
+    EXPECT_TRUE(many.entryRect(0).isEmpty());
+    many.onKeyDown(keyOf(kVKeyHome));
+    EXPECT_FALSE(many.entryRect(0).isEmpty());
+    const CPoint inList = centre(many.entryRect(1));
+    many.onWheel(inList, -1.0f);
+    EXPECT_TRUE(many.entryRect(2).isEmpty());
+    EXPECT_FALSE(many.entryRect(3).isEmpty());
+    many.onMouseDown(inList, kLButton, 0); // the row now under the pointer
+    EXPECT_EQ(many.getSelection(), 4);
+    many.onWheel(inList, 5.0f);
+    EXPECT_FALSE(many.entryRect(0).isEmpty()) << "no further than the top";
+
     FileDialog cancelled(o);
     cancelled.onMouseDown(centre(cancelled.buttonRect(FileDialog::Button::Cancel)), kLButton, 0);
     EXPECT_TRUE(cancelled.isDone());
