@@ -315,6 +315,9 @@ TEST_F(FileDialogTest, TheFrameShowsItAndTheResultComesAtIdle) {
         << "one at a time";
     FileDialog* dialog = frame.getFileDialog();
     ASSERT_NE(dialog, nullptr);
+    const fs::path png = root / "dialog.png";
+    EXPECT_TRUE(k27::kit::offscreen::saveFileDialogPng(&frame, png.c_str()));
+    EXPECT_GT(fs::file_size(png), 1000u);
     dialog->onKeyDown(keyOf(kVKeyEnd));
     dialog->onKeyDown(keyOf(kVKeyReturn));
     EXPECT_TRUE(results.empty()) << "the caller hears it at the next idle, not inside the event";
