@@ -697,14 +697,15 @@ void X11Window::dispatchDialog(XEvent& event) {
 } // namespace
 
 // A busy X server may refuse a connection with EAGAIN (its listen queue is
-// full); that is worth a few short retries. Other failures (no DISPLAY, no
+// full) or drop it while setting it up (ECONNRESET, seen with Xvfb under
+// load); that is worth a few short retries. Other failures (no DISPLAY, no
 // server) fail at once.
 static Display* openDisplay() {
     if (!std::getenv("DISPLAY")) return nullptr;
     for (int attempt = 0;; ++attempt) {
         errno = 0;
         if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (errno != EAGAIN || attempt == 20) return nullptr;
+        if ((errno != EAGAIN && errno != ECONNRESET) || attempt == 20) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
     }
 }

@@ -42,11 +42,11 @@ class X11Test : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
-        // A busy server may refuse a connection for a moment (EAGAIN).
+        // A busy server may refuse or drop a connection for a moment (EAGAIN, ECONNRESET).
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         for (;;) {
             errno = 0;
-            if ((display = XOpenDisplay(nullptr)) || errno != EAGAIN ||
+            if ((display = XOpenDisplay(nullptr)) || (errno != EAGAIN && errno != ECONNRESET) ||
                 std::chrono::steady_clock::now() > deadline)
                 break;
             usleep(2000);
