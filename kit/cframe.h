@@ -13,7 +13,9 @@
 // Platforms: the frame draws into an offscreen image of its size and shows it
 // through a platform window: an X11 child window of the host's window (the
 // default), or nothing at all (the offscreen platform, for tests: see
-// kit/offscreen.h). Events are read only in idle(), never in a thread.
+// kit/offscreen.h). Events are read only in idle(), never in a thread; so
+// are those of the frame's file dialog (kit/file_dialog.h), a window of its
+// own that leaves the editor usable while it is open.
 //
 // Threads: create, idle, delete and deliver events on one thread (the UI
 // thread). setDirty on the frame or on a view is safe from any thread.
@@ -106,7 +108,8 @@ class CFrame : public CView {
 
     // ---- events ----
     // Reads pending window events (X11: XPending/XNextEvent, never blocking),
-    // delivers them, then redraws what is dirty.
+    // delivers them, hands a finished file dialog's result to its caller,
+    // lets every view run its onIdle, then redraws what is dirty.
     void idle();
     // Entry points of the platforms (frame coordinates, CButton sets).
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
