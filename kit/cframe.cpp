@@ -62,6 +62,10 @@ void CFrame::init(void* systemWindow, k27::kit::PlatformKind kind) {
 }
 
 CFrame::~CFrame() {
+    if (fileDialog) {
+        if (platformWindow) platformWindow->closeDialog();
+        fileDialog.reset();
+    }
     if (popup) {
         if (platformWindow) platformWindow->closePopup();
         popup.reset();
@@ -111,6 +115,7 @@ bool CFrame::removeView(CView* view, bool withForget) {
         popupOwner = nullptr;
     }
     pendingInvalid.push_back(view->getViewSize());
+    view->onRemoved();
     view->setFrame(nullptr);
     if (withForget) view->forget();
     return true;
@@ -256,6 +261,19 @@ void invalidateArea(CFrame* frame, const CRect& r) {
 
 void CFrame::idle() {
     if (platformWindow) platformWindow->pollEvents();
+    // A menu that lost its mouse input or went out of sight takes its pop-up along.
+    if (popup && popupOwner && (!popupOwner->isVisible() || !popupOwner->getMouseEnabled()))
+        closePopup();
+    if (fileDialog) {
+        if (fileDialog->isDone())
+            fileDialogFinished();
+        else if (fileDialog->takeChanged() && platformWindow)
+            platformWindow->showDialog(*fileDialog);
+    }
+    // A view's onIdle may remove views: walk a copy, skipping views gone meanwhile.
+    const std::vector<CView*> idling = views;
+    for (CView* v : idling)
+        if (isChild(v)) v->onIdle();
     updateDirty();
 }
 
@@ -359,4 +377,33 @@ void CFrame::popupFinished(int32_t chosen) {
     COptionMenu* menu = popupOwner;
     popupOwner = nullptr;
     if (menu) menu->popupClosed(chosen);
+}
+
+// ---- file dialog ----
+
+bool CFrame::openFileDialog(k27::kit::FileDialogOptions options,
+                            k27::kit::FileDialogCallback done) {
+    if (fileDialog || !platformWindow) return false;
+    fileDialog = std::make_unique<k27::kit::FileDialog>(std::move(options));
+    if (!platformWindow->openDialog(*fileDialog)) {
+        fileDialog.reset();
+        return false;
+    }
+    fileDialogDone = std::move(done);
+    return true;
+}
+
+void CFrame::closeFileDialog() {
+    if (!fileDialog) return;
+    fileDialog->cancel();
+    fileDialogFinished();
+}
+
+void CFrame::fileDialogFinished() {
+    if (platformWindow) platformWindow->closeDialog();
+    const k27::kit::FileDialogResult result = fileDialog->getResult();
+    k27::kit::FileDialogCallback done = std::move(fileDialogDone);
+    fileDialogDone = nullptr;
+    fileDialog.reset(); // before the call: it may open the next dialog
+    if (done) done(result);
 }

@@ -13,7 +13,9 @@
 // Platforms: the frame draws into an offscreen image of its size and shows it
 // through a platform window: an X11 child window of the host's window (the
 // default), or nothing at all (the offscreen platform, for tests: see
-// kit/offscreen.h). Events are read only in idle(), never in a thread.
+// kit/offscreen.h). Events are read only in idle(), never in a thread; so
+// are those of the frame's file dialog (kit/file_dialog.h), a window of its
+// own that leaves the editor usable while it is open.
 //
 // Threads: create, idle, delete and deliver events on one thread (the UI
 // thread). setDirty on the frame or on a view is safe from any thread.
@@ -26,6 +28,7 @@
 
 #include "kit/ctypes.h"
 #include "kit/cview.h"
+#include "kit/file_dialog.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -105,7 +108,8 @@ class CFrame : public CView {
 
     // ---- events ----
     // Reads pending window events (X11: XPending/XNextEvent, never blocking),
-    // delivers them, then redraws what is dirty.
+    // delivers them, hands a finished file dialog's result to its caller,
+    // lets every view run its onIdle, then redraws what is dirty.
     void idle();
     // Entry points of the platforms (frame coordinates, CButton sets).
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
@@ -121,6 +125,17 @@ class CFrame : public CView {
     void closePopup(); // cancels
     k27::kit::PopupMenu* getPopup() const { return popup.get(); }
 
+    // ---- file dialog (kit/file_dialog.h) ----
+    // Opens the kit's file dialog in a window of its own. It is not modal:
+    // the editor keeps working, and `done` receives the chosen path (or
+    // nothing when cancelled) from a later idle(). False, and no call, when a
+    // dialog is open already or its window cannot be made. Deleting the frame
+    // drops an open dialog without a call.
+    bool openFileDialog(k27::kit::FileDialogOptions options, k27::kit::FileDialogCallback done);
+    // Cancels the open dialog; its callback hears it at once.
+    void closeFileDialog();
+    k27::kit::FileDialog* getFileDialog() const { return fileDialog.get(); }
+
     k27::kit::PlatformWindow* getPlatformWindow() const { return platformWindow.get(); }
 
   private:
@@ -128,6 +143,7 @@ class CFrame : public CView {
     void redrawRect(const CRect& r); // background + intersecting views, clipped, in z-order
     CView* viewAt(const CPoint& where) const;
     void popupFinished(int32_t chosen);
+    void fileDialogFinished();
     void invalidRect(const CRect& r); // an area to redraw that no view covers any more
 
     CFrameOwner* owner = nullptr;
@@ -139,6 +155,8 @@ class CFrame : public CView {
     std::unique_ptr<k27::kit::PlatformWindow> platformWindow;
     std::unique_ptr<k27::kit::PopupMenu> popup;
     COptionMenu* popupOwner = nullptr;
+    std::unique_ptr<k27::kit::FileDialog> fileDialog;
+    k27::kit::FileDialogCallback fileDialogDone;
     std::atomic<bool> wholeDirty{true};
     std::vector<CRect> pendingInvalid; // UI thread only
     friend void k27::kit::invalidateArea(CFrame*, const CRect&);

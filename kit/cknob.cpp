@@ -93,6 +93,7 @@ float CKnob::valueFromPoint(const CPoint& where) const {
 
 CMouseEventResult CKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!getMouseEnabled() || !(buttons & kLButton)) return kMouseEventNotHandled;
+    endWheelGesture(); // a drag is a gesture of its own
     beginEdit();
     if (checkDefaultValue(buttons)) {
         endEdit();
@@ -160,16 +161,33 @@ CMouseEventResult CKnob::onMouseUp(CPoint&, const int32_t&) {
 
 bool CKnob::onWheel(const CPoint&, const float& distance, const int32_t& buttons) {
     if (!getMouseEnabled()) return false;
-    float step = distance * wheelInc;
-    if (buttons & kShift) step *= 0.1f;
-    float v = getValue() + step;
+    const float notch = (buttons & kShift) ? kFineWheelNotch : kWheelNotch;
+    float v = getValue() + distance * wheelInc * notch * (vmax - vmin);
     if (v > vmax) v = vmax;
     if (v < vmin) v = vmin;
     if (v != getValue()) {
-        beginEdit();
+        if (!wheelGesture) {
+            beginEdit();
+            wheelGesture = true;
+        }
         setValue(v);
         valueChanged();
-        endEdit();
     }
+    // A notch against the end of the range still belongs to the burst.
+    lastNotchTick = kitTicks();
     return true;
+}
+
+void CKnob::onIdle() {
+    if (wheelGesture && kitTicks() - lastNotchTick >= kWheelQuietTicks) endWheelGesture();
+}
+
+void CKnob::onRemoved() {
+    endWheelGesture();
+}
+
+void CKnob::endWheelGesture() {
+    if (!wheelGesture) return;
+    wheelGesture = false;
+    endEdit();
 }

@@ -15,7 +15,13 @@
 // from the pointer's position on). In the circular
 // modes the value follows the pointer's angle around the centre (mode 0) or
 // moves by the change of that angle (mode 1). Control + left button sets the
-// default value. Wheel: value += distance x wheel increment (x 0.1 with Shift).
+// default value.
+//
+// Wheel: one notch (distance 1) moves the value by the wheel increment x 1/50
+// of the range, x 1/500 with Shift. A burst of notches is one gesture:
+// beginEdit at the first notch that changes the value, endEdit at the first
+// idle at least kWheelQuietTicks after the last notch (kit ticks), or when a
+// drag starts or the knob leaves its frame.
 #pragma once
 
 #include "kit/cview.h"
@@ -31,6 +37,13 @@ class CKnob : public CControl {
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const int32_t& buttons) override;
+    void onIdle() override;    // ends a wheel gesture after a quiet period
+    void onRemoved() override; // ends an open wheel gesture
+
+    static constexpr float kWheelNotch = 1.0f / 50.0f;      // of the range, per notch
+    static constexpr float kFineWheelNotch = 1.0f / 500.0f; // the same with Shift
+    static constexpr int32_t kWheelQuietTicks = 300;        // ms without a notch ends a burst
+    bool isWheelGestureOpen() const { return wheelGesture; }
 
     void setInsetValue(CCoord v) { inset = v; }
     CCoord getInsetValue() const { return inset; }
@@ -58,6 +71,9 @@ class CKnob : public CControl {
 
   private:
     float angleOf(const CPoint& where) const;
+    void endWheelGesture();
+    bool wheelGesture = false;
+    int32_t lastNotchTick = 0;
     // Drag state
     bool dragging = false;
     bool linear = false;

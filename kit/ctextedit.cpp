@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "kit/cdrawcontext.h"
 #include "kit/cframe.h"
 
@@ -45,6 +47,19 @@ void CTextEdit::drawFocusOverlay(CDrawContext* context) {
     if (editing) drawEditBox(context);
 }
 
+CCoord CTextEdit::scrollToCaret(CDrawContext* context) {
+    context->setFont(fontID);
+    const CRect box = editBoxRect();
+    const CCoord visible = std::max<CCoord>(box.width() - 2 * kEditMargin - 1, 1);
+    const CCoord caretX = context->getStringWidth(editText.substr(0, caret).c_str());
+    const CCoord textWidth = context->getStringWidth(editText.c_str());
+    if (caretX - scroll > visible) scroll = caretX - visible;
+    if (caretX < scroll) scroll = caretX;
+    // Text deleted from the end: show as much of it as fits.
+    scroll = std::max<CCoord>(0, std::min(scroll, textWidth - visible));
+    return box.left + kEditMargin - scroll;
+}
+
 void CTextEdit::drawEditBox(CDrawContext* context) {
     const CRect box = editBoxRect();
     context->setDrawMode(kCopyMode);
@@ -52,30 +67,32 @@ void CTextEdit::drawEditBox(CDrawContext* context) {
     context->fillRect(box);
     context->setFrameColor(kBlackCColor);
     context->frameRect(box);
-    context->setFont(fontID);
     CRect inner = box;
     inner.inset(1, 1);
-    CRect textRect = inner;
-    textRect.left = box.left + kEditMargin;
+    const CCoord origin = scrollToCaret(context);
     const CCoord width = context->getStringWidth(editText.c_str());
+    // The text is clipped to the inside of the box (and to the area being redrawn).
+    const CRect outerClip = context->getClipRect();
+    CRect clip = inner;
+    clip.bound(outerClip);
+    context->setClipRect(clip);
+    const CRect textRect(origin, inner.top, origin + width + 1, inner.bottom);
     if (selectAll && !editText.empty()) {
         context->setFillColor(kSelectionColour);
-        CRect selection(textRect.left, inner.top, std::min(textRect.left + width, inner.right),
-                        inner.bottom);
-        context->fillRect(selection);
+        context->fillRect(textRect);
         context->setFontColor(kWhiteCColor);
     } else {
         context->setFontColor(kBlackCColor);
     }
     context->drawString(editText.c_str(), textRect, false, kLeftText);
     if (!selectAll) {
-        const std::string before = editText.substr(0, caret);
-        const CCoord x =
-            std::min(textRect.left + context->getStringWidth(before.c_str()), inner.right - 1);
+        const CCoord x = std::min(
+            origin + context->getStringWidth(editText.substr(0, caret).c_str()), inner.right - 1);
         context->setFrameColor(kBlackCColor);
         context->moveTo(CPoint(x, inner.top + 1));
         context->lineTo(CPoint(x, inner.bottom - 2));
     }
+    context->setClipRect(outerClip);
 }
 
 CMouseEventResult CTextEdit::onMouseDown(CPoint& where, const int32_t& buttons) {
@@ -97,7 +114,7 @@ size_t CTextEdit::caretFromX(CCoord x) {
     if (!frame || !frame->getDrawContext()) return editText.size();
     CDrawContext* context = frame->getDrawContext();
     context->setFont(fontID);
-    const CCoord origin = size.left + kEditMargin;
+    const CCoord origin = size.left + kEditMargin - scroll;
     size_t best = 0;
     CCoord bestDistance = std::abs(x - origin);
     for (size_t i = 1; i <= editText.size(); ++i) {
@@ -111,12 +128,17 @@ size_t CTextEdit::caretFromX(CCoord x) {
     return best;
 }
 
+void CTextEdit::setMaxLength(size_t length) {
+    maxLength = std::clamp<size_t>(length, 1, kMaxText - 1);
+}
+
 void CTextEdit::takeFocus() {
     if (editing) return;
     editing = true;
     editText = getText();
     caret = editText.size();
     selectAll = true;
+    scroll = 0;
     setDirty();
 }
 
@@ -141,7 +163,7 @@ void CTextEdit::insertText(const char* typed) {
         selectAll = false;
     }
     for (const char* p = typed; *p; ++p) {
-        if (editText.size() >= kMaxText - 1) break;
+        if (editText.size() >= maxLength) break;
         editText.insert(editText.begin() + static_cast<std::ptrdiff_t>(caret), *p);
         ++caret;
     }

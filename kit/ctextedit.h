@@ -8,6 +8,9 @@
 // move. Enter, or a loss of focus (a press elsewhere, the window losing the
 // focus), closes the box, keeps the typed text and reports to the listener;
 // Escape closes it and keeps the old text without a report.
+//
+// A maximum length (setMaxLength) refuses typing beyond it; the edit box
+// scrolls its text sideways so that the caret always stays inside the box.
 #pragma once
 
 #include <string>
@@ -36,6 +39,11 @@ class CTextEdit : public CParamDisplay {
     void looseFocus() override;                            // commits and closes it
     void drawFocusOverlay(CDrawContext* context) override; // the open edit box
 
+    // The most characters typing may give the field (1 .. kMaxText - 1).
+    // Typing beyond is refused; a longer text already set is kept until edited.
+    void setMaxLength(size_t length);
+    size_t getMaxLength() const { return maxLength; }
+
     bool isEditing() const { return editing; }
     // Closes the box: commit keeps the typed text and reports it.
     void endEditing(bool commit);
@@ -44,6 +52,8 @@ class CTextEdit : public CParamDisplay {
     const std::string& getEditText() const { return editText; }
     size_t getCaret() const { return caret; }
     bool hasSelection() const { return selectAll; }
+    // How far the edit box's text is scrolled left, in pixels (as last drawn).
+    CCoord getScroll() const { return scroll; }
 
   protected:
     // Draws the open edit box (white box, black frame, text, selection,
@@ -55,6 +65,9 @@ class CTextEdit : public CParamDisplay {
   private:
     void insertText(const char* utf8);
     size_t caretFromX(CCoord x);
+    // Scrolls so that the caret lies inside the box, and no further than the
+    // text needs; returns the x of the text's start.
+    CCoord scrollToCaret(CDrawContext* context);
 
     k27::kit::AtomicText<kMaxText> text;
     bool editing = false;
@@ -62,4 +75,6 @@ class CTextEdit : public CParamDisplay {
     std::string editText;
     size_t caret = 0;
     bool selectAll = false;
+    size_t maxLength = kMaxText - 1;
+    CCoord scroll = 0;
 };

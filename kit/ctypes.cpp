@@ -1,5 +1,6 @@
 #include "kit/ctypes.h"
 
+#include <atomic>
 #include <chrono>
 
 int32_t fontSizeOf(int32_t fontId) {
@@ -9,7 +10,16 @@ int32_t fontSizeOf(int32_t fontId) {
     return sizes[fontId];
 }
 
+namespace {
+std::atomic<k27::kit::TickSource> tickSource{nullptr};
+} // namespace
+
+void k27::kit::setTickSource(TickSource source) {
+    tickSource.store(source);
+}
+
 int32_t kitTicks() {
+    if (const k27::kit::TickSource source = tickSource.load()) return source();
     using namespace std::chrono;
     static const steady_clock::time_point start = steady_clock::now();
     // Wraps after 24 days; callers compare differences only.

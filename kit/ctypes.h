@@ -179,3 +179,10 @@ enum CMeterStyle : int32_t { kVertical = 1 << 0, kHorizontal = 1 << 1 };
 
 // Milliseconds of a steady clock: the kit's tick count.
 int32_t kitTicks();
+
+namespace k27::kit {
+// Where kitTicks() reads the time: null (the default) is the steady clock; a
+// test sets its own function to step the kit's time by hand.
+using TickSource = int32_t (*)();
+void setTickSource(TickSource source);
+} // namespace k27::kit

@@ -46,6 +46,13 @@ class CView : public CReferenceCounter {
     // focus (the open edit box of a text field).
     virtual void drawFocusOverlay(CDrawContext*) {}
 
+    // The frame calls onIdle at each of its idles, before it redraws (UI
+    // thread): a view finishes here what only time ends (a wheel gesture).
+    virtual void onIdle() {}
+    // The frame lets the view go (removed, or the frame closes): a gesture
+    // still open ends here.
+    virtual void onRemoved() {}
+
     // Redraw marking (any thread).
     virtual void setDirty(bool dirty = true);
     bool isDirty() const { return dirty.load(std::memory_order_relaxed); }

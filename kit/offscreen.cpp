@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "kit/file_dialog.h"
 #include "kit/popup_menu.h"
 
 namespace k27::kit::offscreen {
@@ -98,6 +99,11 @@ bool choosePopupEntry(CFrame* frame, int32_t index) {
 bool savePopupPng(CFrame* frame, const char* path) {
     PopupMenu* popup = frame->getPopup();
     return popup && cairo_surface_write_to_png(popup->getSurface(), path) == CAIRO_STATUS_SUCCESS;
+}
+
+bool saveFileDialogPng(CFrame* frame, const char* path) {
+    FileDialog* dialog = frame->getFileDialog();
+    return dialog && cairo_surface_write_to_png(dialog->getSurface(), path) == CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace k27::kit::offscreen

@@ -46,4 +46,9 @@ CRect popupEntryRect(CFrame* frame, int32_t index); // frame coordinates; empty 
 bool choosePopupEntry(CFrame* frame, int32_t index);
 bool savePopupPng(CFrame* frame, const char* path);
 
+// The open file dialog (frame->getFileDialog()) takes its events through its
+// own methods, in its pixels; its result reaches the caller at the frame's
+// next idle(). This writes its picture (false when none is open).
+bool saveFileDialogPng(CFrame* frame, const char* path);
+
 } // namespace k27::kit::offscreen

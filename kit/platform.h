@@ -14,6 +14,7 @@ class CFrame;
 
 namespace k27::kit {
 
+class FileDialog;
 class PopupMenu;
 
 class PlatformWindow {
@@ -31,6 +32,12 @@ class PlatformWindow {
     // The pop-up's picture changed.
     virtual void showPopup(PopupMenu& popup) = 0;
     virtual void closePopup() = 0;
+    // Shows a file dialog in a window of its own (X11: a top-level window,
+    // transient for the host's); false when it cannot be shown.
+    virtual bool openDialog(FileDialog& dialog) = 0;
+    // The dialog's picture changed.
+    virtual void showDialog(FileDialog& dialog) = 0;
+    virtual void closeDialog() = 0;
 };
 
 // Null when the window cannot be made (no display, bad parent); traces why.

@@ -13,6 +13,9 @@ class OffscreenWindow final : public PlatformWindow {
     bool openPopup(PopupMenu&) override { return true; }
     void showPopup(PopupMenu&) override {}
     void closePopup() override {}
+    bool openDialog(FileDialog&) override { return true; }
+    void showDialog(FileDialog&) override {}
+    void closeDialog() override {}
 };
 } // namespace
 

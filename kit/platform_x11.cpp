@@ -8,6 +8,18 @@
 // window always shows whole pictures, and the X server itself repaints
 // whatever gets uncovered, even in a host that calls idle rarely.
 //
+// A file dialog is a top-level window of the root on the same connection,
+// transient for the host's top-level window (so a window manager keeps it
+// above the host and groups it), with a background pixmap holding its picture
+// like the editor's window. Its events are read with the editor's, at idle.
+//
+// A pop-up grabs the pointer and the keyboard while it is open. Every way it
+// closes (a choice, a cancel, the frame closing, the host destroying the
+// editor's window) ungrabs, and input that was queued while it was open but is
+// read only after it closed (a double click on an entry, with a host that
+// idles rarely) belonged to the pop-up: it is dropped, never delivered to the
+// controls beneath.
+//
 // X errors of our connections (a parent window that does not exist or went
 // away, a focus window that vanished) are caught by an error handler that
 // records them instead of ending the process; errors of other connections go
@@ -18,6 +30,7 @@
 #include "common/debug_trace.h"
 #include "kit/cframe.h"
 #include "kit/coptionmenu.h"
+#include "kit/file_dialog.h"
 #include "kit/popup_menu.h"
 
 #include <X11/Xatom.h>
@@ -33,6 +46,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace k27::kit {
@@ -172,8 +187,13 @@ class X11Window final : public PlatformWindow {
     bool openPopup(PopupMenu& popup) override;
     void showPopup(PopupMenu& popup) override;
     void closePopup() override;
+    bool openDialog(FileDialog& dialog) override;
+    void showDialog(FileDialog& dialog) override;
+    void closeDialog() override;
 
   private:
+    Window hostTopLevel(); // the top-level window that holds ours
+    void dispatchDialog(XEvent& event);
     bool failed(); // an X error happened since the last check (syncs)
     void dispatch(XEvent& event);
     CPoint toFrame(Window w, int x, int y) const;
@@ -189,6 +209,16 @@ class X11Window final : public PlatformWindow {
     Window popupWindow = 0;
     cairo_surface_t* popupSurface = nullptr;
     PopupMenu* popup = nullptr;
+    // Input generated before the server carried out the latest ungrab (serial
+    // below this) was meant for a pop-up that has closed since.
+    unsigned long popupClosedSerial = 0;
+    // file dialog
+    Window dialogWindow = 0;
+    Pixmap dialogPixmap = 0;
+    cairo_surface_t* dialogSurface = nullptr; // draws into dialogPixmap
+    FileDialog* dialog = nullptr;
+    Window focusBeforeDialog = None; // given back when the dialog closes holding the focus
+    int revertBeforeDialog = RevertToParent;
     // keyboard focus taken for a text field, and whom to give it back to
     bool focusTaken = false;
     Window previousFocus = None;
@@ -253,6 +283,7 @@ bool X11Window::create(Window parent) {
 
 X11Window::~X11Window() {
     closePopup();
+    closeDialog();
     if (focusTaken) setKeyboardFocus(false);
     if (bufferSurface) cairo_surface_destroy(bufferSurface);
     if (backBuffer) XFreePixmap(display, backBuffer);
@@ -289,7 +320,7 @@ void X11Window::pollEvents() {
         if (event.type == Expose) {
             // The editor window repaints from its background pixmap by itself.
             if (popup && event.xexpose.window == popupWindow) showPopup(*popup);
-            continue;
+            continue; // the dialog repaints from its background pixmap too
         }
         if (event.type == MotionNotify) {
             // Only the latest position of a run of moves matters.
@@ -306,6 +337,23 @@ void X11Window::pollEvents() {
 }
 
 void X11Window::dispatch(XEvent& event) {
+    if (dialog && event.xany.window == dialogWindow) {
+        dispatchDialog(event);
+        return;
+    }
+    switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+        // Input of a pop-up that has closed: its window is gone, or the event
+        // was made while its grab held.
+        if (!popup && (event.xany.window != window || event.xany.serial < popupClosedSerial))
+            return;
+        break;
+    default:
+        break;
+    }
     switch (event.type) {
     case ButtonPress: {
         const XButtonEvent& e = event.xbutton;
@@ -361,6 +409,7 @@ void X11Window::dispatch(XEvent& event) {
                 cairo_surface_destroy(bufferSurface);
                 bufferSurface = nullptr;
             }
+            frame.closePopup(); // its grab must not outlive the editor's window
         }
         break;
     default:
@@ -451,6 +500,7 @@ void X11Window::showPopup(PopupMenu& p) {
 
 void X11Window::closePopup() {
     if (!popupWindow) return;
+    popupClosedSerial = NextRequest(display);
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     if (popupSurface) cairo_surface_destroy(popupSurface);
@@ -461,17 +511,201 @@ void X11Window::closePopup() {
     XFlush(display);
 }
 
+Window X11Window::hostTopLevel() {
+    // The nearest ancestor that a window manager marked as a client's
+    // top-level window (WM_STATE); without a window manager, the ancestor just
+    // below the root.
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Window w = window, below = window;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (w != window && XGetWindowProperty(display, w, wmState, 0, 0, False, AnyPropertyType,
+                                              &type, &format, &items, &after, &data) == Success) {
+            if (data) XFree(data);
+            if (type != None) return w;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count)) return below;
+        if (children) XFree(children);
+        if (!parent || parent == root) return w;
+        below = w;
+        w = parent;
+    }
+}
+
+bool X11Window::openDialog(FileDialog& d) {
+    closeDialog();
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    const int width = d.pixelWidth(), height = d.pixelHeight();
+    // Centred over the host's window, on the screen.
+    const Window top = windowGone ? 0 : hostTopLevel();
+    int x = (DisplayWidth(display, screen) - width) / 2;
+    int y = (DisplayHeight(display, screen) - height) / 2;
+    XWindowAttributes topAttributes;
+    if (top && XGetWindowAttributes(display, top, &topAttributes)) {
+        int tx = 0, ty = 0;
+        Window child;
+        XTranslateCoordinates(display, top, root, 0, 0, &tx, &ty, &child);
+        x = tx + (topAttributes.width - width) / 2;
+        y = ty + (topAttributes.height - height) / 2;
+    }
+    x = std::max(0, std::min(x, DisplayWidth(display, screen) - width));
+    y = std::max(0, std::min(y, DisplayHeight(display, screen) - height));
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.event_mask = ButtonPressMask | KeyPressMask | StructureNotifyMask | ExposureMask;
+    dialogWindow =
+        XCreateWindow(display, root, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    if (top) XSetTransientForHint(display, dialogWindow, top);
+    const std::string& title = d.getOptions().title;
+    XStoreName(display, dialogWindow, title.c_str());
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, dialogWindow, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.c_str()),
+                    static_cast<int>(title.size()));
+    const Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(display, dialogWindow, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
+                    XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, dialogWindow, &deleteWindow, 1);
+    XSizeHints* sizeHints = XAllocSizeHints();
+    sizeHints->flags = PPosition | PMinSize | PMaxSize;
+    sizeHints->x = x;
+    sizeHints->y = y;
+    sizeHints->min_width = sizeHints->max_width = width;
+    sizeHints->min_height = sizeHints->max_height = height;
+    XSetWMNormalHints(display, dialogWindow, sizeHints);
+    XFree(sizeHints);
+    XWMHints* wmHints = XAllocWMHints();
+    wmHints->flags = InputHint;
+    wmHints->input = True;
+    XSetWMHints(display, dialogWindow, wmHints);
+    XFree(wmHints);
+    char className[] = "K27";
+    char instanceName[] = "k27-file-dialog";
+    XClassHint classHint{instanceName, className};
+    XSetClassHint(display, dialogWindow, &classHint);
+
+    dialogPixmap = XCreatePixmap(display, dialogWindow, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height),
+                                 static_cast<unsigned>(DefaultDepth(display, screen)));
+    XSetWindowBackgroundPixmap(display, dialogWindow, dialogPixmap);
+    if (failed()) {
+        debugTrace("CFrame: cannot create the file dialog's window");
+        if (dialogPixmap) XFreePixmap(display, dialogPixmap);
+        if (dialogWindow) XDestroyWindow(display, dialogWindow);
+        dialogPixmap = 0;
+        dialogWindow = 0;
+        XSync(display, False);
+        slot->errors.store(0);
+        return false;
+    }
+    dialogSurface = cairo_xlib_surface_create(display, dialogPixmap, DefaultVisual(display, screen),
+                                              width, height);
+    dialog = &d;
+    showDialog(d); // the picture is in place before the window shows
+    XMapRaised(display, dialogWindow);
+    XFlush(display);
+    return true;
+}
+
+void X11Window::showDialog(FileDialog& d) {
+    if (!dialogSurface || dialog != &d) return;
+    cairo_t* cr = cairo_create(dialogSurface);
+    cairo_set_source_surface(cr, d.getSurface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(dialogSurface);
+    XClearWindow(display, dialogWindow);
+    XFlush(display);
+}
+
+void X11Window::closeDialog() {
+    if (dialogWindow && focusBeforeDialog != None) {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == dialogWindow)
+            XSetInputFocus(display, focusBeforeDialog, revertBeforeDialog, CurrentTime);
+    }
+    focusBeforeDialog = None;
+    if (dialogSurface) cairo_surface_destroy(dialogSurface);
+    dialogSurface = nullptr;
+    if (dialogPixmap) XFreePixmap(display, dialogPixmap);
+    dialogPixmap = 0;
+    if (dialogWindow) XDestroyWindow(display, dialogWindow);
+    dialogWindow = 0;
+    dialog = nullptr;
+    XFlush(display);
+}
+
+void X11Window::dispatchDialog(XEvent& event) {
+    switch (event.type) {
+    case ButtonPress: {
+        const XButtonEvent& e = event.xbutton;
+        if (popup) {
+            frame.closePopup(); // a press elsewhere, as outside the pop-up
+            break;
+        }
+        const CPoint where(e.x, e.y);
+        if (e.button == Button4 || e.button == Button5)
+            dialog->onWheel(where, e.button == Button4 ? 1.0f : -1.0f);
+        else if (e.button == Button1)
+            dialog->onMouseDown(where, kLButton | modifiersOf(e.state),
+                                static_cast<int32_t>(e.time));
+        break;
+    }
+    case KeyPress: {
+        if (popup) break;
+        const CKeyCode key = keyOf(event.xkey);
+        if (key.character || key.virt != kVKeyNone) dialog->onKeyDown(key);
+        break;
+    }
+    case MapNotify:
+        // Keys need the focus; a window manager may give it anyway, without
+        // one nobody else would. Whoever had it gets it back at the close.
+        XGetInputFocus(display, &focusBeforeDialog, &revertBeforeDialog);
+        if (focusBeforeDialog == dialogWindow) focusBeforeDialog = None;
+        XSetInputFocus(display, dialogWindow, RevertToParent, CurrentTime);
+        break;
+    case ClientMessage:
+        // The window manager's close button.
+        if (event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) ==
+                                              XInternAtom(display, "WM_DELETE_WINDOW", False))
+            dialog->cancel();
+        break;
+    case DestroyNotify:
+        // Destroyed by someone else: nothing to show the choice in any more.
+        dialogWindow = 0;
+        dialog->cancel();
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 // A busy X server may refuse a connection with EAGAIN (its listen queue is
-// full); that is worth a few short retries. Other failures (no DISPLAY, no
+// full) or drop it while setting it up (ECONNRESET, seen with Xvfb under
+// load); that is worth a few short retries. Other failures (no DISPLAY, no
 // server) fail at once.
 static Display* openDisplay() {
     if (!std::getenv("DISPLAY")) return nullptr;
     for (int attempt = 0;; ++attempt) {
         errno = 0;
         if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (errno != EAGAIN || attempt == 20) return nullptr;
+        if ((errno != EAGAIN && errno != ECONNRESET) || attempt == 20) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
     }
 }

@@ -134,7 +134,7 @@ TEST_F(KnobTest, CircularModeFollowsThePointerAngle) {
     off::mouseUp(frame, centre.h - 30, centre.v);
 }
 
-TEST_F(KnobTest, ControlClickSetsTheDefaultAndWheelAddsIncrements) {
+TEST_F(KnobTest, ControlClickSetsTheDefault) {
     CKnob* knob = makeKnob(CRect(130, 120, 156, 146), 4, 4, 5);
     knob->setValue(0.3f);
     off::click(frame, 143, 133, kLButton | kControl);
@@ -142,21 +142,91 @@ TEST_F(KnobTest, ControlClickSetsTheDefaultAndWheelAddsIncrements) {
     ASSERT_EQ(listener.reports.size(), 1u);
     EXPECT_FLOAT_EQ(listener.reports[0].value, 0.5f);
     EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+6, -6}));
+}
 
+namespace {
+// The kit's clock, stepped by the test.
+int32_t fakeNow = 0;
+int32_t fakeTicks() {
+    return fakeNow;
+}
+class WheelTest : public KnobTest {
+  protected:
+    void SetUp() override {
+        KnobTest::SetUp();
+        fakeNow = 1000;
+        k27::kit::setTickSource(fakeTicks);
+    }
+    void TearDown() override {
+        KnobTest::TearDown();
+        k27::kit::setTickSource(nullptr);
+    }
+};
+} // namespace
+
+TEST_F(WheelTest, ANotchIsAFiftiethOfTheRangeAtIncrementOneAndAFiveHundredthWithShift) {
+    CKnob* knob = makeKnob(CRect(130, 120, 156, 146), 4, 4, 5);
+    knob->setMin(-1.0f); // a range of 2
     struct Wheel {
-        float start, distance;
+        float increment, start, distance;
         int32_t modifiers;
         float expected;
     };
-    const Wheel wheels[] = {{0.2f, 1.0f, 0, 1.0f},
-                            {0.2f, 1.0f, kShift, 0.3f},
-                            {0.2f, -1.0f, 0, 0.0f},
-                            {0.2f, -2.0f, kShift, 0.0f}};
+    const Wheel wheels[] = {{1.0f, 0.2f, 1.0f, 0, 0.24f},
+                            {1.0f, 0.2f, -1.0f, kShift, 0.196f},
+                            {0.5f, 0.2f, 3.0f, 0, 0.26f},
+                            {1.0f, 0.99f, 1.0f, 0, 1.0f},
+                            {1.0f, -0.99f, -2.0f, 0, -1.0f}};
     for (const Wheel& w : wheels) {
+        knob->setWheelInc(w.increment);
         knob->setValue(w.start);
         EXPECT_TRUE(off::wheel(frame, 143, 133, w.distance, w.modifiers));
         EXPECT_NEAR(knob->getValue(), w.expected, 1e-6);
     }
+}
+
+TEST_F(WheelTest, ABurstOfNotchesIsOneGestureEndedByAQuietIdle) {
+    CKnob* knob = makeKnob(CRect(130, 120, 156, 146), 4, 4, 5);
+    knob->setValue(0.5f);
+    for (int i = 0; i < 5; ++i) {
+        off::wheel(frame, 143, 133, 1.0f);
+        fakeNow += 100; // notches 100 ms apart, idles between them
+        frame->idle();
+    }
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+6}));
+    EXPECT_EQ(listener.reports.size(), 5u);
+    EXPECT_NEAR(knob->getValue(), 0.6f, 1e-6);
+    fakeNow += CKnob::kWheelQuietTicks - 101;
+    frame->idle();
+    EXPECT_EQ(owner.gestures.size(), 1u) << "still inside the quiet period";
+    fakeNow += 1;
+    frame->idle();
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+6, -6}));
+
+    // A notch that changes nothing opens no gesture; one at the end of the range extends an
+    // open one.
+    knob->setValue(0.99f);
+    off::wheel(frame, 143, 133, 1.0f);
+    fakeNow += 200;
+    off::wheel(frame, 143, 133, 1.0f);
+    fakeNow += 200;
+    frame->idle();
+    EXPECT_EQ(owner.gestures.size(), 3u);
+    fakeNow += 100;
+    frame->idle();
+    EXPECT_EQ(owner.gestures.size(), 4u);
+    off::wheel(frame, 143, 133, 1.0f);
+    fakeNow += 1000;
+    frame->idle();
+    EXPECT_EQ(owner.gestures.size(), 4u);
+
+    // A drag during a burst ends the burst's gesture first; removing the knob ends it too.
+    knob->setValue(0.5f);
+    off::wheel(frame, 143, 133, 1.0f);
+    off::click(frame, 143, 133);
+    off::wheel(frame, 143, 133, -1.0f);
+    frame->removeView(knob);
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+6, -6, +6, -6, +6, -6, +6, -6, +6, -6}));
 }
 
 TEST_F(KnobTest, DisabledKnobIgnoresTheMouse) {

@@ -108,6 +108,66 @@ TEST_F(TextEditTest, TextIsBoundedAndSafeToSetFromAnotherThread) {
     writer.join();
 }
 
+TEST_F(TextEditTest, MaximumLengthRefusesTypingBeyondIt) {
+    field->setMaxLength(5);
+    struct Case {
+        const char* start;
+        const char* keys; // after the click (all selected); '<' is Backspace, '^' Home
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"100", "abcdefgh", "abcde"}, // typing replaces the selection, then stops
+        {"100", ">123456", "10012"},  // '>' = End: appends up to the limit
+        {"abcde", ">f<g", "abcdg"},   // full, refused, room again after Backspace
+        {"abcdefg", ">", "abcdefg"},  // a longer text set from outside stays until edited
+        {"abcdefg", "><x", "abcdef"}, // and takes no more than it holds once shortened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        field->setText(c.start);
+        off::click(frame, 30, 25);
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '<')
+                off::pressKey(frame, kVKeyBack);
+            else if (*k == '>')
+                off::pressKey(frame, kVKeyEnd);
+            else
+                off::key(frame, CKeyCode{*k, kVKeyNone, 0});
+        }
+        off::pressKey(frame, kVKeyReturn);
+        EXPECT_EQ(field->getText(), c.expected);
+    }
+}
+
+TEST_F(TextEditTest, TheEditBoxScrollsToKeepTheCaretInside) {
+    // A text wider than the box ending in spaces: scrolled to the caret, the box shows only
+    // the spaces; back at the start it shows the x's.
+    const CRect inner(21, 21, 79, 33);
+    const auto inkInside = [&] {
+        int dark = 0;
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x)
+                if ((pixel(x, y) & 0xFF) < 0x80) ++dark;
+        return dark;
+    };
+    off::click(frame, 30, 25);
+    off::typeText(frame, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx                         ");
+    EXPECT_LE(inkInside(), inner.height()) << "at most the caret's line";
+    EXPECT_GT(field->getScroll(), 0);
+    off::pressKey(frame, kVKeyHome);
+    EXPECT_GT(inkInside(), 3 * inner.height()) << "the x's show again";
+    EXPECT_EQ(field->getScroll(), 0);
+    off::pressKey(frame, kVKeyEnd);
+    EXPECT_LE(inkInside(), inner.height());
+    // Deleting from the end scrolls back as the text shrinks.
+    inkInside();
+    for (int i = 0; i < 50; ++i)
+        off::pressKey(frame, kVKeyBack);
+    EXPECT_EQ(field->getEditText(), "xxxxx");
+    pixel(0, 0); // redraws
+    EXPECT_EQ(field->getScroll(), 0);
+}
+
 namespace {
 
 class MenuTest : public OffscreenFrameTest {

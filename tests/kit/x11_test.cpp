@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,11 +42,11 @@ class X11Test : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
-        // A busy server may refuse a connection for a moment (EAGAIN).
+        // A busy server may refuse or drop a connection for a moment (EAGAIN, ECONNRESET).
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         for (;;) {
             errno = 0;
-            if ((display = XOpenDisplay(nullptr)) || errno != EAGAIN ||
+            if ((display = XOpenDisplay(nullptr)) || (errno != EAGAIN && errno != ECONNRESET) ||
                 std::chrono::steady_clock::now() > deadline)
                 break;
             usleep(2000);
@@ -280,22 +282,31 @@ TEST_F(X11Test, RealPointerDragTurnsAKnobInLinearMode) {
     EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6);
     EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5}));
 
-    // The wheel (buttons 4 and 5) steps by the wheel increment, a tenth with Shift.
-    knob->setWheelInc(0.2f);
+    // The wheel (buttons 4 and 5): a notch is a fiftieth of the range, a five-hundredth with
+    // Shift, and the burst is one gesture that the first quiet idle ends (on the test's clock).
+    static int32_t now = 0;
+    k27::kit::setTickSource([] { return now; });
+    knob->setWheelInc(1.0f);
+    const size_t dragReports = listener.reports.size();
     moveTo(113, 163);
     XTestFakeButtonEvent(display, 4, True, 0);
     XTestFakeButtonEvent(display, 4, False, 0);
     XSync(display, False);
-    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 4; }));
-    EXPECT_NEAR(knob->getValue(), 0.7f, 1e-6);
+    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 3; }));
+    EXPECT_NEAR(knob->getValue(), 0.52f, 1e-6);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     XTestFakeKeyEvent(display, shift, True, 0);
     XTestFakeButtonEvent(display, 5, True, 0);
     XTestFakeButtonEvent(display, 5, False, 0);
     XTestFakeKeyEvent(display, shift, False, 0);
     XSync(display, False);
-    ASSERT_TRUE(idleUntil([&] { return owner.gestures.size() == 6; }));
-    EXPECT_NEAR(knob->getValue(), 0.68f, 1e-6);
+    ASSERT_TRUE(idleUntil([&] { return listener.reports.size() == dragReports + 2; }));
+    EXPECT_NEAR(knob->getValue(), 0.518f, 1e-6);
+    EXPECT_EQ(owner.gestures.size(), 3u) << "one gesture for the burst";
+    now += CKnob::kWheelQuietTicks;
+    settle();
+    EXPECT_EQ(owner.gestures, (std::vector<int32_t>{+5, -5, +5, -5}));
+    k27::kit::setTickSource(nullptr);
 }
 
 TEST_F(X11Test, TextFieldTakesTheKeyboardFocusOnlyWhileEditing) {
@@ -375,6 +386,173 @@ TEST_F(X11Test, OptionMenuPopsUpItsOwnWindowAndReportsTheChosenEntry) {
     click(280, 190);
     ASSERT_TRUE(idleUntil([&] { return frame->getPopup() == nullptr; }));
     EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+TEST_F(X11Test, ClicksQueuedForAClosedPopupAreDroppedAndItsGrabEndsWithIt) {
+    openFrame();
+    auto* menu = new COptionMenu(CRect(100, 10, 141, 24), &listener, 1005, nullptr, nullptr, 0);
+    for (const char* e : {"one", "two", "three", "four"})
+        menu->addEntry(e);
+    frame->addView(menu);
+    // A text field under the whole pop-up: a click that reaches the editor opens it, wherever
+    // it lands (at the entry's place, or at the pop-up's own coordinates taken as the frame's).
+    auto* field = new CTextEdit(CRect(0, 26, 300, 200), &listener, 7, "beneath");
+    frame->addView(field);
+    settle();
+    const auto grabbed = [&] {
+        // Another client cannot grab the pointer while the pop-up holds it.
+        const int status = XGrabPointer(display, parent, False, ButtonPressMask, GrabModeAsync,
+                                        GrabModeAsync, None, None, CurrentTime);
+        if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return status == AlreadyGrabbed;
+    };
+
+    // A host that idles rarely: the user double-clicks an entry before the next idle.
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    EXPECT_TRUE(grabbed());
+    const CRect entry = frame->getPopup()->entryRect(2);
+    click(entry.left + 10, entry.top + entry.height() / 2);
+    click(entry.left + 10, entry.top + entry.height() / 2);
+    ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
+    for (int i = 0; i < 5; ++i)
+        settle();
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].tag, 1005);
+    EXPECT_FLOAT_EQ(listener.reports[0].value, 2.0f);
+    EXPECT_FALSE(frame->isEditing()) << "the second click reached the control beneath";
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_FALSE(grabbed());
+    // The editor takes clicks again.
+    click(150, 100);
+    EXPECT_TRUE(idleUntil([&] { return frame->isEditing(); }));
+    frame->setFocusView(nullptr);
+
+    // A menu disabled while its pop-up is open (the editor arming a mode) closes it, and the
+    // frame's deletion ungrabs too.
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    menu->setMouseEnabled(false);
+    settle();
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_FALSE(grabbed());
+    menu->setMouseEnabled(true);
+    click(110, 15);
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    EXPECT_TRUE(grabbed());
+    delete frame;
+    frame = nullptr;
+    EXPECT_FALSE(grabbed());
+}
+
+TEST_F(X11Test, FileDialogMapsAsATransientTopLevelAndAClickChooses) {
+    char pattern[] = "/tmp/k27-x11-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    for (const char* f : {"first.fxb", "second.fxb", "other.fxp"})
+        std::ofstream(folder / f) << "x";
+    openFrame();
+    std::vector<k27::kit::FileDialogResult> results;
+    k27::kit::FileDialogOptions options;
+    options.title = "Load Preset Bank";
+    options.extension = "fxb";
+    options.folder = folder;
+    options.scale = 1.5;
+    ASSERT_TRUE(frame->openFileDialog(
+        options, [&](const k27::kit::FileDialogResult& r) { results.push_back(r); }));
+    k27::kit::FileDialog* dialog = frame->getFileDialog();
+
+    // A mapped top-level window of the root, transient for the host's window, with the title.
+    const auto findDialog = [&]() -> Window {
+        Window root, parentOut, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parentOut, &children, &count);
+        Window found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            Window owner = 0;
+            XWindowAttributes a;
+            if (XGetTransientForHint(display, children[i], &owner) && owner == parent &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                !a.override_redirect)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    Window window = 0;
+    ASSERT_TRUE(idleUntil([&] { return (window = findDialog()) != 0; }));
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display, window, &name));
+    EXPECT_STREQ(name, "Load Preset Bank");
+    XFree(name);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.width, dialog->pixelWidth());
+    EXPECT_EQ(attributes.height, dialog->pixelHeight());
+
+    // It shows its picture.
+    const auto differing = [&] {
+        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return attributes.width * attributes.height;
+        cairo_surface_t* s = dialog->getSurface();
+        cairo_surface_flush(s);
+        int count = 0;
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const uint32_t a =
+                    reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s))[x] &
+                    0xFFFFFF;
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != a) ++count;
+            }
+        XDestroyImage(image);
+        return count;
+    };
+    EXPECT_TRUE(idleUntil([&] { return differing() == 0; })) << differing();
+
+    // Real clicks: the second file, then the Open button.
+    const auto clickAt = [&](const CRect& r) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), r.left + r.width() / 2,
+                              r.top + r.height() / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        button(true);
+        button(false);
+    };
+    ASSERT_EQ(dialog->getEntries()[2].name, "second.fxb");
+    clickAt(dialog->entryRect(2));
+    ASSERT_TRUE(idleUntil([&] { return dialog->getSelection() == 2; }));
+    clickAt(dialog->buttonRect(k27::kit::FileDialog::Button::Accept));
+    ASSERT_TRUE(idleUntil([&] { return !results.empty(); }));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], folder / "second.fxb");
+    EXPECT_EQ(frame->getFileDialog(), nullptr);
+    EXPECT_TRUE(idleUntil([&] { return findDialog() == 0; })) << "its window is gone";
+    EXPECT_TRUE(listener.reports.empty());
+
+    // Keys: the dialog takes the focus when it shows, and gives it back to the host when
+    // Escape cancels it.
+    const auto focusIs = [&](Window w) {
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == w;
+    };
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(frame->openFileDialog(
+        options, [&](const k27::kit::FileDialogResult& r) { results.push_back(r); }));
+    ASSERT_TRUE(idleUntil([&] { return (window = findDialog()) != 0 && focusIs(window); }));
+    typeKey(XK_Down);
+    ASSERT_TRUE(idleUntil([&] { return frame->getFileDialog()->getSelection() == 0; }));
+    typeKey(XK_Escape);
+    ASSERT_TRUE(idleUntil([&] { return results.size() == 2; }));
+    EXPECT_FALSE(results[1].has_value());
+    EXPECT_TRUE(idleUntil([&] { return focusIs(parent); }));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
