@@ -25,6 +25,7 @@ PopupMenu::PopupMenu(COptionMenu& m, double pictureScale)
         char text[COptionMenu::kMaxEntryText];
         menu.getEntry(i, text);
         texts.emplace_back(text);
+        checked.push_back(menu.isChecked(i));
     }
     current = menu.getCurrent();
     checkStyle = (menu.getStyle() & kCheckStyle) != 0;
@@ -124,7 +125,7 @@ void PopupMenu::render() {
             context.fillRect(r);
         }
         const CColor ink = lit ? kWhiteCColor : kBlackCColor;
-        if (checkStyle && i == current) {
+        if ((checkStyle && i == current) || checked[static_cast<size_t>(i)]) {
             // A tick in the check column.
             cairo_t* cr = context.getCairo();
             cairo_save(cr);

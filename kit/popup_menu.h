@@ -50,6 +50,7 @@ class PopupMenu {
 
     COptionMenu& menu;
     std::vector<std::string> texts;
+    std::vector<bool> checked;     // entries with their own check mark
     std::vector<CRect> entryRects; // relative to the pop-up's top-left corner
     int32_t current = -1;
     bool checkStyle = false;
