@@ -135,7 +135,7 @@ bool Image::writePng(const std::string& path) const {
 }
 
 void paintOverlay(Image& out, int top, int height, const std::function<void(cairo_t*)>& paint,
-                  const std::function<Rgb(int x, int y)>& under) {
+                  const std::function<Rgb(int x, int y)>& under, bool opaque) {
     const int s = out.scale();
     const int w = out.width() * s;
     const int h = height * s;
@@ -152,7 +152,7 @@ void paintOverlay(Image& out, int top, int height, const std::function<void(cair
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             const double a = double(p >> 24) / 255.0;
-            if (a == 0.0) {
+            if (a == 0.0 && !opaque) {
                 out.setPixel(x, top * s + y, {255, 255, 255});
                 continue;
             }

@@ -73,8 +73,10 @@ class Image {
 // the kit); partly covered edge pixels are blended with `under`(x, y), the
 // colour that the frame will sit on at that image pixel (counted from the
 // frame's top-left corner, at the image's scale), so no light fringe shows. No
-// covered pixel ends up pure white.
+// covered pixel ends up pure white. A bitmap the kit draws opaque (`opaque`)
+// takes `under` instead of white where the shape does not reach, so the panel
+// shows through its corners at every scale.
 void paintOverlay(Image& out, int top, int height, const std::function<void(cairo_t*)>& paint,
-                  const std::function<Rgb(int x, int y)>& under);
+                  const std::function<Rgb(int x, int y)>& under, bool opaque = false);
 
 } // namespace k27::art

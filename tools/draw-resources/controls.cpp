@@ -169,7 +169,8 @@ void paintButton(Image& out, const Image& background, int atX, int atY, const ch
             [&](int x, int y) {
                 const int scale = background.scale();
                 return background.pixel(atX * scale + x, atY * scale + y);
-            });
+            },
+            true); // the buttons are drawn opaque
     }
 }
 
