@@ -310,9 +310,8 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const int32_t& buttons) {
     mouseView = nullptr;
     CMouseEventResult result = target ? target->onMouseDown(where, buttons) : kMouseEventNotHandled;
     if (result == kMouseEventHandled && isChild(target)) mouseView = target;
-    // A right press that no view wanted belongs to the owner (its menu).
-    if (result == kMouseEventNotHandled && (buttons & kRButton) && !modalView && owner &&
-        owner->backgroundMenu(where))
+    // A right press on the background (no control there) belongs to the owner (its menu).
+    if (!target && (buttons & kRButton) && !modalView && owner && owner->backgroundMenu(where))
         return kMouseEventHandled;
     return result;
 }

@@ -58,8 +58,9 @@ class CFrameOwner {
     virtual int32_t getKnobMode() const = 0; // 0 circular, 1 relative circular, 2 linear
     // Screen pixels per logical pixel for a frame being opened.
     virtual double getScale() const { return 1.0; }
-    // A right press on the frame that no view took (frame coordinates); true
-    // when the owner handled it (opened a menu there, say).
+    // A right press on the frame's background, where no view takes the mouse
+    // (frame coordinates); true when the owner handled it (opened a menu there,
+    // say).
     virtual bool backgroundMenu(const CPoint& where) {
         (void)where;
         return false;

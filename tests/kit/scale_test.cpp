@@ -199,7 +199,7 @@ TEST_P(ScaleTest, PopupIsDrawnAtTheFramesScaleAndSetScaleCancelsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest, ::testing::Values(1.0, 1.5, 2.0));
 
-TEST(FrameBackgroundMenu, ARightPressNoViewTakesGoesToTheOwner) {
+TEST(FrameBackgroundMenu, ARightPressOnTheBackgroundGoesToTheOwner) {
     ScaledOwner owner;
     Recorder listener;
     CFrame frame(CRect(0, 0, 200, 100), nullptr, &owner, k27::kit::PlatformKind::Offscreen);
@@ -209,8 +209,8 @@ TEST(FrameBackgroundMenu, ARightPressNoViewTakesGoesToTheOwner) {
     off::click(&frame, 150, 60, kLButton);
     EXPECT_TRUE(owner.menuAt.empty());
     off::click(&frame, 150, 60, kRButton);
-    off::click(&frame, 20, 15, kRButton); // the menu takes only the left button
-    ASSERT_EQ(owner.menuAt.size(), 2u);
+    off::click(&frame, 20, 15, kRButton); // on a control: the control's, even if it ignores it
+    ASSERT_EQ(owner.menuAt.size(), 1u);
     EXPECT_EQ(owner.menuAt[0], CPoint(150, 60));
     EXPECT_FALSE(off::popupOpen(&frame));
 }
