@@ -1,5 +1,6 @@
 // k27-editor-snapshot: renders the open editor offscreen into PNG files, in
-// normal mode, set mode, copy mode and with the about screen open.
+// normal mode, set mode, copy mode and with the about screen open (at 100 %),
+// and in normal mode at 200 %.
 //
 //   k27-editor-snapshot [OUTPUT_DIR]     (default: docs)
 //
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", configDir, 1);
+    // The pictures are at 100 % whatever the desktop asks, and 200 % where named.
+    unsetenv("GDK_SCALE");
+    unsetenv("DISPLAY");
     k27::kit::setDefaultPlatform(k27::kit::PlatformKind::Offscreen);
 
     int status = 0;
@@ -90,6 +94,9 @@ int main(int argc, char** argv) {
         fx->setProgram(2); // "Cathedral 1", favourite 1
         feedAudio(host);
         if (!save(gui, outDir + "/editor.png")) status = 1;
+        gui->setScale(2.0);
+        if (!save(gui, outDir + "/editor-200.png")) status = 1;
+        gui->setScale(1.0);
 
         // Set mode, caught in its lit blink phase.
         feedAudio(host);
