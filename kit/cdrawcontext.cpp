@@ -29,7 +29,8 @@ CDrawContext::CDrawContext(cairo_surface_t* s, double drawScale)
     if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
         const int w = cairo_image_surface_get_width(surface);
         const int h = cairo_image_surface_get_height(surface);
-        deviceClip = CRect(0, 0, w, h);
+        imageRect = CRect(0, 0, w, h);
+        deviceClip = imageRect;
         surfaceRect = CRect(0, 0, static_cast<CCoord>(std::ceil(w / scale)),
                             static_cast<CCoord>(std::ceil(h / scale)));
     }
@@ -65,6 +66,7 @@ void CDrawContext::setClipRect(const CRect& clip) {
     clipRect = clip;
     clipRect.bound(surfaceRect);
     deviceClip = toDevice(clipRect);
+    deviceClip.bound(imageRect); // a logical edge may round past the image's last pixel
     cairo_reset_clip(cr);
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -75,7 +77,7 @@ void CDrawContext::setClipRect(const CRect& clip) {
 
 void CDrawContext::resetClipRect() {
     clipRect = surfaceRect;
-    deviceClip = toDevice(surfaceRect);
+    deviceClip = imageRect;
     cairo_reset_clip(cr);
 }
 
@@ -228,10 +230,13 @@ void CDrawContext::drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& 
     cairo_translate(cr, originX, originY);
     cairo_scale(cr, ratio, ratio);
     cairo_set_source_surface(cr, source, 0, 0);
-    // Pixel for pixel (or whole multiples) stays exact; other ratios filter.
+    // Pixel for pixel (or whole multiples) stays exact; other ratios filter,
+    // with the picture's edge pixels repeated outward so its border does not
+    // fade into the transparent black around it.
     const bool whole = ratio == std::floor(ratio);
-    cairo_pattern_set_filter(cairo_get_source(cr),
-                             whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (!whole) cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, d.left, d.top, d.width(), d.height());
     cairo_fill(cr);

@@ -92,6 +92,7 @@ class CDrawContext {
     cairo_t* cr = nullptr;
     double scale = 1.0;
     CRect surfaceRect; // logical
+    CRect imageRect;   // screen pixels: the whole image
     CRect deviceClip;  // screen pixels
     CRect clipRect;
     CColor frameColor = kBlackCColor;

@@ -117,6 +117,24 @@ TEST_P(ScaleTest, ImageIsScaledAndFillsTileOnWholeScreenPixels) {
     EXPECT_EQ(imagePixel(image, int(std::round(32 * s)), y), 0x405060u);
 }
 
+// OR-mode drawing writes image pixels directly: at the far edges of a frame
+// whose scaled size is not whole it must reach the last pixel and no further.
+TEST_P(ScaleTest, OrModeReachesTheImagesEdgesAndStaysInside) {
+    const double s = GetParam();
+    open(s, 301, 201);
+    frame->addView(new PaintView(CRect(0, 0, 301, 201), [](CDrawContext* c, const CRect& r) {
+        c->setDrawMode(kOrMode);
+        c->setFrameColor(MakeCColor(0x80, 0x01, 0x01));
+        c->frameRect(CRect(r.left, r.top, r.right + 1, r.bottom + 1)); // past the frame
+    }));
+    frame->idle();
+    cairo_surface_t* image = frame->getSurface();
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    EXPECT_EQ(imagePixel(image, 0, 0), 0xC05161u);
+    EXPECT_EQ(imagePixel(image, w / 2, 0), 0xC05161u);
+    EXPECT_EQ(imagePixel(image, w / 2, h / 2), 0x405060u);
+}
+
 // The frame's text drawn at 2 is drawn at that resolution, not a 1x picture
 // blown up: compare the same label drawn both ways.
 TEST_P(ScaleTest, TextIsDrawnAtTheScreensResolution) {
