@@ -137,9 +137,7 @@ TEST_P(ScaleTest, OrModeReachesTheImagesEdgesAndStaysInside) {
 
 // The frame's text drawn at 2 is drawn at that resolution, not a 1x picture
 // blown up: compare the same label drawn both ways.
-TEST_P(ScaleTest, TextIsDrawnAtTheScreensResolution) {
-    const double s = GetParam();
-    if (s != 2.0) GTEST_SKIP() << "compared at 2";
+TEST_F(ScaleTest, TextIsDrawnAtTheScreensResolution) {
     auto label = [](CDrawContext* c, const CRect& r) {
         c->setFillColor(kWhiteCColor);
         c->fillRect(r);
