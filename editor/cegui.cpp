@@ -50,14 +50,15 @@ void cegui::resetState() {
 
 bool cegui::getRect(ERect** r) {
     if (r == nullptr) return false;
-    *r = &rect;
-    return true;
+    settingsMenu.applyStoredOnce();
+    return AEffGUIEditor::getRect(r); // the panel's rectangle at the editor's scale
 }
 
 bool cegui::open(void* parentWindow) {
     // Some hosts open twice without closing: the first window goes first.
     if (frame != nullptr) close();
     resetState();
+    settingsMenu.applyStored(); // the frame below opens at the stored (or the desktop's) size
     AEffGUIEditor::open(parentWindow);
     editorThread.store(std::this_thread::get_id());
 
@@ -274,6 +275,10 @@ int32_t cegui::onKeyDown(VstKeyCode& key) {
     }
     return -1;
 }
+bool cegui::backgroundMenu(const CPoint& where) {
+    return settingsMenu.popup(where);
+}
+
 int32_t cegui::onKeyUp(VstKeyCode&) {
     return -1;
 }

@@ -21,6 +21,7 @@
 
 #include "editor/announcement_queue.h"
 #include "editor/editor_seam.h"
+#include "editor/settings_menu.h"
 #include "engine/param_table.h"
 #include "editor/view_desc.h"
 #include "kit/vstgui.h"
@@ -57,6 +58,8 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
     // postUpdate (any thread) is the kit's: it requests the update step at the next idle.
+    // A right click on the panel's background: the settings menu (size, knob mode).
+    bool backgroundMenu(const CPoint& where) override;
     int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken
     int32_t onKeyUp(VstKeyCode& key) override;   // -1
     virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
@@ -188,4 +191,7 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     // null when the record is absent or the strip cannot be loaded.
     cflashbutton* buildFlashButton(const k27::ButtonDesc& desc);
     CBitmap* bitmapCache[16] = {};
+    // The stored size and knob mode, applied before the host first reads the rectangle and at
+    // every open; and the menu that changes them.
+    SettingsMenu settingsMenu{*this};
 };

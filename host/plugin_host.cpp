@@ -290,6 +290,8 @@ intptr_t PluginHost::answer(int32_t opcode, int32_t index, intptr_t value, void*
         return fileSelector_(static_cast<VstFileSelect*>(ptr)) ? 1 : 0;
     case audioMasterCloseFileSelector:
         return 1;
+    case audioMasterSizeWindow:
+        return windowSizer_ && windowSizer_(index, static_cast<int32_t>(value)) ? 1 : 0;
     case audioMasterIOChanged:
     case audioMasterUpdateDisplay:
     case audioMasterBeginEdit:

@@ -54,6 +54,8 @@ class PluginHost {
     // Called for audioMasterOpenFileSelector; return true after filling the record's returnPath
     // (the plug-in's buffer of sizeReturnPath bytes), false to cancel.
     using FileSelector = std::function<bool(VstFileSelect*)>;
+    // Called for audioMasterSizeWindow (width, height); true when the window took the size.
+    using WindowSizer = std::function<bool(int32_t, int32_t)>;
 
     PluginHost();
     // Closes the instance (effClose) if still open. The module stays loaded (never dlclose'd):
@@ -70,6 +72,7 @@ class PluginHost {
     // Answer for audioMasterCanDo(text): 1 yes, -1 no, 0 don't know (the default).
     void setCanDo(const std::string& capability, intptr_t answer);
     void setFileSelector(FileSelector selector) { fileSelector_ = std::move(selector); }
+    void setWindowSizer(WindowSizer sizer) { windowSizer_ = std::move(sizer); }
     // Answer to audioMasterGetCurrentProcessLevel outside the audio calls (default 1, user
     // thread); during process()/processReplacing() on the calling thread the answer is 2.
     void setProcessLevel(intptr_t level) { processLevel_ = level; }
@@ -154,6 +157,7 @@ class PluginHost {
     intptr_t vendorVersion_ = 1;
     std::map<std::string, intptr_t> canDo_;
     FileSelector fileSelector_;
+    WindowSizer windowSizer_;
     intptr_t processLevel_ = kVstProcessLevelUser;
     std::atomic<float> sampleRate_{44100.0f};
     std::atomic<int32_t> blockSize_{1024};

@@ -63,28 +63,63 @@ CBitmap::CBitmap(cairo_surface_t* image) {
 }
 
 CBitmap::~CBitmap() {
-    if (opaque) cairo_surface_destroy(opaque);
-    if (keyed) cairo_surface_destroy(keyed);
+    for (cairo_surface_t* s : {opaque, keyed, doubleSize.opaque, doubleSize.keyed})
+        if (s) cairo_surface_destroy(s);
+}
+
+void CBitmap::adopt(cairo_surface_t* image) {
+    const Forms forms = makeForms(image);
+    if (!forms.opaque) return;
+    width = cairo_image_surface_get_width(image);
+    height = cairo_image_surface_get_height(image);
+    opaque = forms.opaque;
+    keyed = forms.keyed;
+}
+
+bool CBitmap::hasDoubleSize() const {
+    if (doubleTried) return doubleSize.opaque != nullptr;
+    return resourceId != 0 && k27::findResource(resourceId, 2) != nullptr;
+}
+
+void CBitmap::loadDoubleSize() {
+    if (doubleTried) return;
+    doubleTried = true;
+    const k27::Resource* resource = resourceId != 0 ? k27::findResource(resourceId, 2) : nullptr;
+    cairo_surface_t* image = resource ? decodePng(resource->png, resource->size) : nullptr;
+    if (!image) return;
+    // Only a picture of exactly twice the size stands in for this one.
+    if (cairo_image_surface_get_width(image) == 2 * width &&
+        cairo_image_surface_get_height(image) == 2 * height)
+        doubleSize = makeForms(image);
+    else
+        debugTrace("CBitmap: double-size picture of the wrong size", resourceId);
+    cairo_surface_destroy(image);
+}
+
+cairo_surface_t* CBitmap::getSurface2x() {
+    loadDoubleSize();
+    return doubleSize.opaque;
+}
+
+cairo_surface_t* CBitmap::getTransparentSurface2x() {
+    loadDoubleSize();
+    return doubleSize.keyed;
 }
 
 // Makes the two forms the kit draws: an opaque RGB24 copy (any alpha of the
 // source composed over white) and an ARGB32 copy whose pure white pixels are
-// fully transparent.
-void CBitmap::adopt(cairo_surface_t* image) {
-    width = cairo_image_surface_get_width(image);
-    height = cairo_image_surface_get_height(image);
-    if (width <= 0 || height <= 0) {
-        width = height = 0;
-        return;
-    }
+// fully transparent. Both null when the image is empty or memory runs out.
+CBitmap::Forms CBitmap::makeForms(cairo_surface_t* image) {
+    const CCoord width = cairo_image_surface_get_width(image);
+    const CCoord height = cairo_image_surface_get_height(image);
+    if (width <= 0 || height <= 0) return {};
     cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(rgb) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(argb) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(rgb);
         cairo_surface_destroy(argb);
-        width = height = 0;
-        return;
+        return {};
     }
     cairo_t* cr = cairo_create(rgb);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -108,8 +143,7 @@ void CBitmap::adopt(cairo_surface_t* image) {
         }
     }
     cairo_surface_mark_dirty(argb);
-    opaque = rgb;
-    keyed = argb;
+    return {rgb, argb};
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset) {

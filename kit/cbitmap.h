@@ -1,5 +1,9 @@
 // CBitmap: a picture loaded by numeric resource id from the embedded PNGs.
 //
+// A resource may also carry the same picture drawn at twice the size (for
+// dense screens); it is decoded the first time a context above scale 1 draws
+// the bitmap. Sizes are always those of the normal picture.
+//
 // Pure white (255, 255, 255) is the transparent colour when a bitmap is drawn
 // with transparency. A bitmap whose resource is missing or not a valid PNG is
 // not loaded (isLoaded() false, size 0 x 0): the control that needed it is
@@ -38,12 +42,25 @@ class CBitmap : public CReferenceCounter {
     // The two cairo images: as loaded, and with white made fully transparent.
     cairo_surface_t* getSurface() const { return opaque; }
     cairo_surface_t* getTransparentSurface() const { return keyed; }
+    // The double-size picture: whether there is one, and its two forms (null
+    // when there is none). UI thread.
+    bool hasDoubleSize() const;
+    cairo_surface_t* getSurface2x();
+    cairo_surface_t* getTransparentSurface2x();
 
   private:
+    struct Forms {
+        cairo_surface_t* opaque = nullptr;
+        cairo_surface_t* keyed = nullptr;
+    };
+    static Forms makeForms(cairo_surface_t* image);
     void adopt(cairo_surface_t* image);
+    void loadDoubleSize();
 
     int32_t resourceId = 0;
     CCoord width = 0, height = 0;
     cairo_surface_t* opaque = nullptr;
     cairo_surface_t* keyed = nullptr;
+    bool doubleTried = false;
+    Forms doubleSize;
 };

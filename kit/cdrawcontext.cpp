@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/cbitmap.h"
 
@@ -22,11 +23,18 @@ void applyFontOptions(cairo_t* cr) {
 
 } // namespace
 
-CDrawContext::CDrawContext(cairo_surface_t* s) : surface(cairo_surface_reference(s)) {
+CDrawContext::CDrawContext(cairo_surface_t* s, double drawScale)
+    : surface(cairo_surface_reference(s)), scale(drawScale > 0 ? drawScale : 1.0) {
     cr = cairo_create(surface);
-    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
-        surfaceRect = CRect(0, 0, cairo_image_surface_get_width(surface),
-                            cairo_image_surface_get_height(surface));
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        const int w = cairo_image_surface_get_width(surface);
+        const int h = cairo_image_surface_get_height(surface);
+        imageRect = CRect(0, 0, w, h);
+        deviceClip = imageRect;
+        surfaceRect = CRect(0, 0, static_cast<CCoord>(std::ceil(w / scale)),
+                            static_cast<CCoord>(std::ceil(h / scale)));
+    }
+    cairo_scale(cr, scale, scale);
     clipRect = surfaceRect;
     applyFontOptions(cr);
     setFont(kSystemFont);
@@ -45,16 +53,31 @@ void CDrawContext::setFont(int32_t id, int32_t size) {
     cairo_set_font_size(cr, fontSize);
 }
 
+double CDrawContext::snap(double logical) const {
+    return std::round(logical * scale) / scale;
+}
+
+CRect CDrawContext::toDevice(const CRect& r) const {
+    auto edge = [this](CCoord v) { return static_cast<CCoord>(std::lround(v * scale)); };
+    return CRect(edge(r.left), edge(r.top), edge(r.right), edge(r.bottom));
+}
+
 void CDrawContext::setClipRect(const CRect& clip) {
     clipRect = clip;
     clipRect.bound(surfaceRect);
+    deviceClip = toDevice(clipRect);
+    deviceClip.bound(imageRect); // a logical edge may round past the image's last pixel
     cairo_reset_clip(cr);
-    cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.width(), clipRect.height());
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, deviceClip.left, deviceClip.top, deviceClip.width(), deviceClip.height());
+    cairo_restore(cr);
     cairo_clip(cr);
 }
 
 void CDrawContext::resetClipRect() {
     clipRect = surfaceRect;
+    deviceClip = imageRect;
     cairo_reset_clip(cr);
 }
 
@@ -62,16 +85,24 @@ void CDrawContext::applyColour(const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-void CDrawContext::fillRect(const CRect& r) {
-    if (r.isEmpty()) return;
-    applyColour(fillColor);
-    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+void CDrawContext::fillDevice(const CRect& d) {
+    if (d.isEmpty()) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, d.left, d.top, d.width(), d.height());
+    cairo_restore(cr);
     cairo_fill(cr);
 }
 
-void CDrawContext::orRect(const CRect& r, const CColor& c) {
-    CRect area = r;
-    area.bound(clipRect);
+void CDrawContext::fillRect(const CRect& r) {
+    if (r.isEmpty()) return;
+    applyColour(fillColor);
+    fillDevice(toDevice(r));
+}
+
+void CDrawContext::orRect(const CRect& device, const CColor& c) {
+    CRect area = device;
+    area.bound(deviceClip);
     if (area.isEmpty() || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -85,49 +116,55 @@ void CDrawContext::orRect(const CRect& r, const CColor& c) {
     cairo_surface_mark_dirty_rectangle(surface, area.left, area.top, area.width(), area.height());
 }
 
+void CDrawContext::paintRect(const CRect& device, const CColor& c) {
+    if (device.isEmpty()) return;
+    if (drawMode == kOrMode) {
+        orRect(device, c);
+    } else {
+        applyColour(c);
+        fillDevice(device);
+    }
+}
+
 void CDrawContext::frameRect(const CRect& r) {
     if (r.isEmpty()) return;
-    const CCoord w = std::min({lineWidth, r.width(), r.height()});
+    // The ring is as thick as the line in screen pixels, at least one, inside
+    // the rectangle's snapped edges.
+    const CRect d = toDevice(r);
+    const CCoord thickness =
+        std::max<CCoord>(1, static_cast<CCoord>(std::lround(lineWidth * scale)));
+    const CCoord w = std::min({thickness, d.width(), d.height()});
     const CRect edges[4] = {
-        {r.left, r.top, r.right, r.top + w},
-        {r.left, r.bottom - w, r.right, r.bottom},
-        {r.left, r.top + w, r.left + w, r.bottom - w},
-        {r.right - w, r.top + w, r.right, r.bottom - w},
+        {d.left, d.top, d.right, d.top + w},
+        {d.left, d.bottom - w, d.right, d.bottom},
+        {d.left, d.top + w, d.left + w, d.bottom - w},
+        {d.right - w, d.top + w, d.right, d.bottom - w},
     };
-    for (const CRect& e : edges) {
-        if (e.isEmpty()) continue;
-        if (drawMode == kOrMode) {
-            orRect(e, frameColor);
-        } else {
-            applyColour(frameColor);
-            cairo_rectangle(cr, e.left, e.top, e.width(), e.height());
-            cairo_fill(cr);
-        }
-    }
+    for (const CRect& e : edges)
+        paintRect(e, frameColor);
 }
 
 void CDrawContext::lineTo(const CPoint& p) {
     const CPoint from = penPosition;
     penPosition = p;
     if (from.h == p.h || from.v == p.v) {
-        // Axis-aligned: exactly the pixels between the two ends, both included.
-        const CRect r(std::min(from.h, p.h), std::min(from.v, p.v),
-                      std::max(from.h, p.h) + (from.h == p.h ? lineWidth : 1),
-                      std::max(from.v, p.v) + (from.v == p.v ? lineWidth : 1));
-        if (drawMode == kOrMode) {
-            orRect(r, frameColor);
-        } else {
-            applyColour(frameColor);
-            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
-            cairo_fill(cr);
-        }
+        // Axis-aligned: exactly the pixels between the two ends, both included;
+        // across, the line is as thick as its width in screen pixels.
+        const CCoord thickness =
+            std::max<CCoord>(1, static_cast<CCoord>(std::lround(lineWidth * scale)));
+        const CRect r(std::min(from.h, p.h), std::min(from.v, p.v), std::max(from.h, p.h) + 1,
+                      std::max(from.v, p.v) + 1);
+        CRect d = toDevice(r);
+        if (from.h == p.h) d.right = d.left + thickness;
+        if (from.v == p.v) d.bottom = d.top + thickness;
+        paintRect(d, frameColor);
         return;
     }
     cairo_save(cr);
     // OR has no cairo operator; LIGHTEN matches it for black (no change) and
     // for lines over dark pixels.
     cairo_set_operator(cr, drawMode == kOrMode ? CAIRO_OPERATOR_LIGHTEN : CAIRO_OPERATOR_OVER);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, scale == 1.0 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     applyColour(frameColor);
@@ -158,10 +195,15 @@ void CDrawContext::drawString(const char* text, const CRect& r, bool opaque, CHo
     // Baseline so that ascent + descent sit centred in the rectangle.
     const double y = r.top + (r.height() - (font.ascent + font.descent)) / 2.0 + font.ascent;
     cairo_save(cr);
-    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    const CRect d = toDevice(r);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, d.left, d.top, d.width(), d.height());
+    cairo_restore(cr);
     cairo_clip(cr);
     applyColour(fontColor);
-    cairo_move_to(cr, x, static_cast<CCoord>(y + 0.5));
+    // Pen and baseline on whole screen pixels, as at scale 1.
+    cairo_move_to(cr, snap(x), snap(static_cast<CCoord>(y + 0.5)));
     cairo_show_text(cr, text);
     cairo_restore(cr);
 }
@@ -169,11 +211,34 @@ void CDrawContext::drawString(const char* text, const CRect& r, bool opaque, CHo
 void CDrawContext::drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& offset,
                               bool transparent) {
     if (!bitmap || !bitmap->isLoaded() || dest.isEmpty()) return;
-    cairo_surface_t* source = transparent ? bitmap->getTransparentSurface() : bitmap->getSurface();
+    // Above scale 1 the double-size picture, when the bitmap has one.
+    cairo_surface_t* source = nullptr;
+    double pictureScale = 1.0;
+    if (scale > 1.0 && bitmap->hasDoubleSize()) {
+        source = transparent ? bitmap->getTransparentSurface2x() : bitmap->getSurface2x();
+        if (source) pictureScale = 2.0;
+    }
+    if (!source) source = transparent ? bitmap->getTransparentSurface() : bitmap->getSurface();
+    const double ratio = scale / pictureScale; // screen pixels per picture pixel
+    const CRect d = toDevice(dest);
+    if (d.isEmpty()) return;
+    // The bitmap's point `offset` lands on the destination's snapped corner.
+    const double originX = d.left - offset.h * scale;
+    const double originY = d.top - offset.v * scale;
     cairo_save(cr);
-    cairo_set_source_surface(cr, source, dest.left - offset.h, dest.top - offset.v);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, dest.left, dest.top, dest.width(), dest.height());
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, originX, originY);
+    cairo_scale(cr, ratio, ratio);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // Pixel for pixel (or whole multiples) stays exact; other ratios filter,
+    // with the picture's edge pixels repeated outward so its border does not
+    // fade into the transparent black around it.
+    const bool whole = ratio == std::floor(ratio);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (!whole) cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, d.left, d.top, d.width(), d.height());
     cairo_fill(cr);
     cairo_restore(cr);
 }

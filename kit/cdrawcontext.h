@@ -1,10 +1,20 @@
 // CDrawContext: drawing primitives of the kit over a cairo context.
 //
-// Every view draws through one of these. Fills cover whole pixels; lines are
-// one pixel wide by default and drawn without anti-aliasing so that a frame
-// line lands on exactly the pixels its rectangle names. Text uses the kit's
-// font ids (Liberation Sans at fontSizeOf(id) pixels) with fixed font options,
-// so an offscreen picture equals the one shown in an X window.
+// Every view draws through one of these, in the frame's coordinates (its
+// logical pixels). A context may draw at a scale (1.5 or 2 on dense screens):
+// the cairo context then carries that scale, so text and lines are drawn as
+// vectors at the screen's resolution, and rectangles are snapped to whole
+// screen pixels (a logical edge x lands on the screen pixel edge round(x *
+// scale)), so neighbouring fills tile without seams or blurred edges. At
+// scale 1 fills cover whole pixels; lines are one pixel wide by default and
+// drawn without anti-aliasing so that a frame line lands on exactly the
+// pixels its rectangle names. Text uses the kit's font ids (Liberation Sans
+// at fontSizeOf(id) logical pixels) with fixed font options, so an offscreen
+// picture equals the one shown in an X window.
+//
+// Bitmaps carry a second picture at twice their size when their resource has
+// one (CBitmap); above scale 1 that one is drawn, scaled by scale / 2, so a
+// 2x screen shows every bitmap pixel for pixel.
 #pragma once
 
 #include "kit/ctypes.h"
@@ -16,15 +26,17 @@ class CBitmap;
 
 class CDrawContext {
   public:
-    // Draws into `surface` (an image surface of the frame's size). The context
-    // keeps a reference on the surface for its life.
-    explicit CDrawContext(cairo_surface_t* surface);
+    // Draws into `surface` (an image surface of the frame's size times
+    // `scale`). The context keeps a reference on the surface for its life.
+    explicit CDrawContext(cairo_surface_t* surface, double scale = 1.0);
     ~CDrawContext();
     CDrawContext(const CDrawContext&) = delete;
     CDrawContext& operator=(const CDrawContext&) = delete;
 
     cairo_t* getCairo() const { return cr; }
     cairo_surface_t* getSurface() const { return surface; }
+    // Screen pixels per logical pixel.
+    double getScale() const { return scale; }
 
     // ---- state ----
     void setFrameColor(const CColor& c) { frameColor = c; }
@@ -66,13 +78,22 @@ class CDrawContext {
     void drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& offset = CPoint(),
                     bool transparent = false);
 
+    // The screen pixels a logical rectangle covers (edges rounded).
+    CRect toDevice(const CRect& r) const;
+
   private:
     void applyColour(const CColor& c);
-    void orRect(const CRect& r, const CColor& c); // exact bitwise OR into the image pixels
+    double snap(double logical) const;    // the nearest screen pixel edge, in logical units
+    void fillDevice(const CRect& device); // fill colour source already set; screen pixels
+    void orRect(const CRect& device, const CColor& c);    // exact bitwise OR into screen pixels
+    void paintRect(const CRect& device, const CColor& c); // copy or OR by the draw mode
 
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    CRect surfaceRect;
+    double scale = 1.0;
+    CRect surfaceRect; // logical
+    CRect imageRect;   // screen pixels: the whole image
+    CRect deviceClip;  // screen pixels
     CRect clipRect;
     CColor frameColor = kBlackCColor;
     CColor fillColor = kWhiteCColor;

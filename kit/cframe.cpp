@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/debug_trace.h"
 #include "kit/cbitmap.h"
@@ -48,12 +49,23 @@ CFrame::CFrame(const CRect& rect, void* systemWindow, CFrameOwner* frameOwner,
     init(systemWindow, kind);
 }
 
-void CFrame::init(void* systemWindow, k27::kit::PlatformKind kind) {
-    const CCoord w = std::max<CCoord>(size.width(), 1);
-    const CCoord h = std::max<CCoord>(size.height(), 1);
+namespace {
+double sanitizedScale(double s) {
+    return std::isfinite(s) && s >= 1.0 ? std::min(s, 4.0) : 1.0;
+}
+} // namespace
+
+void CFrame::makeImage() {
+    const auto w = static_cast<int>(std::ceil(std::max<CCoord>(size.width(), 1) * scale));
+    const auto h = static_cast<int>(std::ceil(std::max<CCoord>(size.height(), 1) * scale));
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    context = std::make_unique<CDrawContext>(image);
+    context = std::make_unique<CDrawContext>(image, scale);
     cairo_surface_destroy(image); // the context holds it
+}
+
+void CFrame::init(void* systemWindow, k27::kit::PlatformKind kind) {
+    scale = sanitizedScale(owner ? owner->getScale() : 1.0);
+    makeImage();
     if (kind == k27::kit::PlatformKind::Offscreen)
         platformWindow = k27::kit::createOffscreenWindow(*this);
     else
@@ -87,6 +99,17 @@ CFrame::~CFrame() {
 
 int32_t CFrame::getKnobMode() const {
     return owner ? owner->getKnobMode() : 0;
+}
+
+void CFrame::setScale(double newScale) {
+    newScale = sanitizedScale(newScale);
+    if (newScale == scale) return;
+    closePopup();
+    scale = newScale;
+    makeImage();
+    if (platformWindow) platformWindow->resize();
+    pendingInvalid.clear();
+    wholeDirty.store(true);
 }
 
 // ---- views ----
@@ -303,9 +326,11 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const int32_t& buttons) {
     CView* target = viewAt(where);
     if (focusView && target != focusView) setFocusView(nullptr); // commits the edit
     mouseView = nullptr;
-    if (!target) return kMouseEventNotHandled;
-    CMouseEventResult result = target->onMouseDown(where, buttons);
+    CMouseEventResult result = target ? target->onMouseDown(where, buttons) : kMouseEventNotHandled;
     if (result == kMouseEventHandled && isChild(target)) mouseView = target;
+    // A right press on the background (no control there) belongs to the owner (its menu).
+    if (!target && (buttons & kRButton) && !modalView && owner && owner->backgroundMenu(where))
+        return kMouseEventHandled;
     return result;
 }
 
@@ -357,7 +382,7 @@ int32_t CFrame::onKeyDown(const CKeyCode& key) {
 bool CFrame::openPopup(COptionMenu* menu) {
     if (!menu || !platformWindow) return false;
     if (popup) closePopup();
-    popup = std::make_unique<k27::kit::PopupMenu>(*menu);
+    popup = std::make_unique<k27::kit::PopupMenu>(*menu, scale);
     popupOwner = menu;
     if (!platformWindow->openPopup(*popup)) {
         popup.reset();

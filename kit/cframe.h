@@ -10,6 +10,12 @@
 // Keys go to the view that has the keyboard focus (an editing CTextEdit); a
 // press anywhere else takes the focus away (which commits the edit).
 //
+// Scale: a frame may be shown at 1.5 or 2 screen pixels per logical pixel
+// (dense screens). Views, events and sizes stay logical throughout: only the
+// frame's image and window are scale times larger, the draw context scales
+// the drawing (kit/cdrawcontext.h), and the platforms divide the pointer's
+// screen positions back.
+//
 // Platforms: the frame draws into an offscreen image of its size and shows it
 // through a platform window: an X11 child window of the host's window (the
 // default), or nothing at all (the offscreen platform, for tests: see
@@ -53,6 +59,15 @@ class CFrameOwner {
     virtual void beginEdit(int32_t index) = 0; // start of a user gesture on a parameter
     virtual void endEdit(int32_t index) = 0;
     virtual int32_t getKnobMode() const = 0; // 0 circular, 1 relative circular, 2 linear
+    // Screen pixels per logical pixel for a frame being opened.
+    virtual double getScale() const { return 1.0; }
+    // A right press on the frame's background, where no view takes the mouse
+    // (frame coordinates); true when the owner handled it (opened a menu there,
+    // say).
+    virtual bool backgroundMenu(const CPoint& where) {
+        (void)where;
+        return false;
+    }
 };
 
 class CFrame : public CView {
@@ -70,6 +85,12 @@ class CFrame : public CView {
     CFrameOwner* getOwner() const { return owner; }
     CFrameOwner* getEditor() const { return owner; }
     int32_t getKnobMode() const;
+
+    // Screen pixels per logical pixel (1 to 4). setScale redraws the frame at
+    // the new scale and resizes its window (the host's window is the owner's
+    // business); an open pop-up is cancelled first.
+    double getScale() const { return scale; }
+    void setScale(double newScale);
 
     // ---- views ----
     // Takes over the caller's reference. Returns false (and forgets the view)
@@ -104,7 +125,7 @@ class CFrame : public CView {
     // Redraws everything now.
     void draw(CDrawContext* context) override;
     CDrawContext* getDrawContext() const { return context.get(); }
-    cairo_surface_t* getSurface() const; // the offscreen image (RGB24, frame size)
+    cairo_surface_t* getSurface() const; // the offscreen image (RGB24, frame size x scale)
 
     // ---- events ----
     // Reads pending window events (X11: XPending/XNextEvent, never blocking),
@@ -140,6 +161,7 @@ class CFrame : public CView {
 
   private:
     void init(void* systemWindow, k27::kit::PlatformKind kind);
+    void makeImage();                // the image and context for the size at the current scale
     void redrawRect(const CRect& r); // background + intersecting views, clipped, in z-order
     CView* viewAt(const CPoint& where) const;
     void popupFinished(int32_t chosen);
@@ -147,6 +169,7 @@ class CFrame : public CView {
     void invalidRect(const CRect& r); // an area to redraw that no view covers any more
 
     CFrameOwner* owner = nullptr;
+    double scale = 1.0;
     std::vector<CView*> views;
     CView* modalView = nullptr;
     CView* focusView = nullptr;

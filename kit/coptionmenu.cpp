@@ -22,10 +22,13 @@ COptionMenu::~COptionMenu() {
 bool COptionMenu::addEntry(const char* text, int32_t index) {
     auto entry = std::make_unique<k27::kit::AtomicText<kMaxEntryText>>();
     entry->set(text);
-    if (index < 0 || index >= getNbEntries())
+    if (index < 0 || index >= getNbEntries()) {
         entries.push_back(std::move(entry));
-    else
+        checks.push_back(false);
+    } else {
         entries.insert(entries.begin() + index, std::move(entry));
+        checks.insert(checks.begin() + index, false);
+    }
     vmax = static_cast<float>(getNbEntries() - 1);
     return true;
 }
@@ -40,6 +43,7 @@ bool COptionMenu::setEntry(int32_t index, const char* text) {
 bool COptionMenu::removeEntry(int32_t index) {
     if (index < 0 || index >= getNbEntries()) return false;
     entries.erase(entries.begin() + index);
+    checks.erase(checks.begin() + index);
     vmax = static_cast<float>(std::max(getNbEntries() - 1, 0));
     if (getCurrent() >= getNbEntries()) current.store(getNbEntries() - 1);
     setDirty();
@@ -48,6 +52,7 @@ bool COptionMenu::removeEntry(int32_t index) {
 
 bool COptionMenu::removeAllEntry() {
     entries.clear();
+    checks.clear();
     vmax = 0.0f;
     current.store(-1);
     setDirty();
@@ -59,6 +64,16 @@ bool COptionMenu::getEntry(int32_t index, char* out) const {
     if (index < 0 || index >= getNbEntries()) return false;
     entries[static_cast<size_t>(index)]->get(out);
     return true;
+}
+
+bool COptionMenu::setChecked(int32_t index, bool checked) {
+    if (index < 0 || index >= getNbEntries()) return false;
+    checks[static_cast<size_t>(index)] = checked;
+    return true;
+}
+
+bool COptionMenu::isChecked(int32_t index) const {
+    return index >= 0 && index < getNbEntries() && checks[static_cast<size_t>(index)];
 }
 
 bool COptionMenu::setCurrent(int32_t index) {

@@ -2,7 +2,8 @@
 //
 // Entries are texts; an entry "-" is a separator. The pop-up lays the entries
 // out in columns of getNbItemsPerColumn() entries (all in one column when 0),
-// and with the style kCheckStyle the current entry carries a check mark. A
+// and with the style kCheckStyle the current entry carries a check mark; any
+// entry may carry one of its own too (setChecked: menus of several choices). A
 // left click (mouse input on) opens the pop-up: on X11 an override-redirect
 // window of its own below the control, offscreen an overlay (kit/offscreen.h
 // clicks it). Choosing an entry sets the value and the current entry to the
@@ -43,6 +44,10 @@ class COptionMenu : public CParamDisplay {
     int32_t getCurrent() const { return current.load(std::memory_order_relaxed); }
     void setValue(float v) override;
 
+    // A check mark on entry `index` whatever the current entry (UI thread).
+    bool setChecked(int32_t index, bool checked);
+    bool isChecked(int32_t index) const;
+
     void setNbItemsPerColumn(int32_t n) { itemsPerColumn = n < 0 ? 0 : n; }
     int32_t getNbItemsPerColumn() const { return itemsPerColumn; }
 
@@ -60,6 +65,7 @@ class COptionMenu : public CParamDisplay {
 
   private:
     std::vector<std::unique_ptr<k27::kit::AtomicText<kMaxEntryText>>> entries;
+    std::vector<bool> checks; // one per entry
     std::atomic<int32_t> current{-1};
     int32_t itemsPerColumn = 0;
     int32_t lastResult = -1;

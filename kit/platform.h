@@ -20,8 +20,10 @@ class PopupMenu;
 class PlatformWindow {
   public:
     virtual ~PlatformWindow() = default;
-    // Shows the area r of the frame's image.
+    // Shows the area r (frame coordinates) of the frame's image.
     virtual void show(const CRect& r) = 0;
+    // The frame's scale changed: the window takes the image's new size.
+    virtual void resize() = 0;
     // Delivers every pending window event to the frame; never blocks.
     virtual void pollEvents() = 0;
     // Takes the keyboard focus for a text field (true) or gives it back.

@@ -8,6 +8,7 @@ namespace {
 class OffscreenWindow final : public PlatformWindow {
   public:
     void show(const CRect&) override {}
+    void resize() override {}
     void pollEvents() override {}
     void setKeyboardFocus(bool) override {}
     bool openPopup(PopupMenu&) override { return true; }

@@ -20,6 +20,10 @@
 // idles rarely) belonged to the pop-up: it is dropped, never delivered to the
 // controls beneath.
 //
+// The window is as large as the frame's image: the frame's size times its
+// scale. Pointer positions arrive in screen pixels and are divided back into
+// frame coordinates before the frame sees them.
+//
 // X errors of our connections (a parent window that does not exist or went
 // away, a focus window that vanished) are caught by an error handler that
 // records them instead of ending the process; errors of other connections go
@@ -44,6 +48,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +187,7 @@ class X11Window final : public PlatformWindow {
 
     bool create(Window parent);
     void show(const CRect& r) override;
+    void resize() override;
     void pollEvents() override;
     void setKeyboardFocus(bool take) override;
     bool openPopup(PopupMenu& popup) override;
@@ -197,11 +203,19 @@ class X11Window final : public PlatformWindow {
     bool failed(); // an X error happened since the last check (syncs)
     void dispatch(XEvent& event);
     CPoint toFrame(Window w, int x, int y) const;
+    // The frame's image size in screen pixels.
+    unsigned imageWidth() const;
+    unsigned imageHeight() const;
+    // A back buffer of the image's size as the window's background; false on failure.
+    bool makeBackBuffer();
+    void dropBackBuffer();
 
     CFrame& frame;
     Display* display;
     ErrorSlot* slot;
     Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
     bool windowGone = false;
     Pixmap backBuffer = 0;                    // the window's background
     cairo_surface_t* bufferSurface = nullptr; // draws into backBuffer
@@ -241,39 +255,51 @@ bool X11Window::create(Window parent) {
         debugTrace("CFrame: parent window does not exist", static_cast<int32_t>(parent));
         return false;
     }
-    const CRect& size = frame.getViewSize();
+    visual = parentAttributes.visual;
+    depth = parentAttributes.depth;
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // set to the back buffer below
     attributes.border_pixel = 0;
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                             KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
-    window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(size.width()),
-                           static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    window = XCreateWindow(display, parent, 0, 0, imageWidth(), imageHeight(), 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask,
+                           &attributes);
     // XEmbed-strict hosts only show embedded windows that say they are mapped.
     const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
     const long info[2] = {0, 1}; // protocol version 0, XEMBED_MAPPED
     XChangeProperty(display, window, xembedInfo, xembedInfo, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
-    backBuffer = XCreatePixmap(display, window, static_cast<unsigned>(size.width()),
-                               static_cast<unsigned>(size.height()),
-                               static_cast<unsigned>(parentAttributes.depth));
-    GC gc = XCreateGC(display, backBuffer, 0, nullptr); // black until the first picture
-    XFillRectangle(display, backBuffer, gc, 0, 0, static_cast<unsigned>(size.width()),
-                   static_cast<unsigned>(size.height()));
-    XFreeGC(display, gc);
-    XSetWindowBackgroundPixmap(display, window, backBuffer);
+    const bool buffered = makeBackBuffer();
     XMapWindow(display, window);
-    if (failed()) {
+    if (failed() || !buffered) {
         debugTrace("CFrame: cannot create the editor window");
-        if (backBuffer) XFreePixmap(display, backBuffer);
-        backBuffer = 0;
+        dropBackBuffer();
         if (window) XDestroyWindow(display, window);
         window = 0;
         return false;
     }
-    bufferSurface = cairo_xlib_surface_create(display, backBuffer, parentAttributes.visual,
-                                              size.width(), size.height());
+    return true;
+}
+
+unsigned X11Window::imageWidth() const {
+    return static_cast<unsigned>(cairo_image_surface_get_width(frame.getSurface()));
+}
+
+unsigned X11Window::imageHeight() const {
+    return static_cast<unsigned>(cairo_image_surface_get_height(frame.getSurface()));
+}
+
+bool X11Window::makeBackBuffer() {
+    backBuffer =
+        XCreatePixmap(display, window, imageWidth(), imageHeight(), static_cast<unsigned>(depth));
+    GC gc = XCreateGC(display, backBuffer, 0, nullptr); // black until the first picture
+    XFillRectangle(display, backBuffer, gc, 0, 0, imageWidth(), imageHeight());
+    XFreeGC(display, gc);
+    XSetWindowBackgroundPixmap(display, window, backBuffer);
+    bufferSurface =
+        cairo_xlib_surface_create(display, backBuffer, visual, static_cast<int>(imageWidth()),
+                                  static_cast<int>(imageHeight()));
     if (cairo_surface_status(bufferSurface) != CAIRO_STATUS_SUCCESS) {
         debugTrace("CFrame: cannot draw into the editor window");
         return false;
@@ -281,12 +307,26 @@ bool X11Window::create(Window parent) {
     return true;
 }
 
+void X11Window::dropBackBuffer() {
+    if (bufferSurface) cairo_surface_destroy(bufferSurface);
+    bufferSurface = nullptr;
+    if (backBuffer) XFreePixmap(display, backBuffer);
+    backBuffer = 0;
+}
+
+void X11Window::resize() {
+    if (windowGone || !window) return;
+    dropBackBuffer();
+    XResizeWindow(display, window, imageWidth(), imageHeight());
+    makeBackBuffer();
+    XFlush(display);
+}
+
 X11Window::~X11Window() {
     closePopup();
     closeDialog();
     if (focusTaken) setKeyboardFocus(false);
-    if (bufferSurface) cairo_surface_destroy(bufferSurface);
-    if (backBuffer) XFreePixmap(display, backBuffer);
+    dropBackBuffer();
     if (window && !windowGone) XDestroyWindow(display, window);
     XSync(display, False);
     XCloseDisplay(display);
@@ -295,22 +335,30 @@ X11Window::~X11Window() {
 
 void X11Window::show(const CRect& r) {
     if (!bufferSurface || windowGone || r.isEmpty()) return;
+    // Every screen pixel the area touches.
+    const double scale = frame.getScale();
+    const auto left = static_cast<int>(std::floor(r.left * scale));
+    const auto top = static_cast<int>(std::floor(r.top * scale));
+    const auto right = static_cast<int>(std::ceil(r.right * scale));
+    const auto bottom = static_cast<int>(std::ceil(r.bottom * scale));
     cairo_t* cr = cairo_create(bufferSurface);
     cairo_set_source_surface(cr, frame.getSurface(), 0, 0);
-    cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(bufferSurface);
     // The server repaints the area from the background pixmap.
-    XClearArea(display, window, r.left, r.top, static_cast<unsigned>(r.width()),
-               static_cast<unsigned>(r.height()), False);
+    XClearArea(display, window, left, top, static_cast<unsigned>(right - left),
+               static_cast<unsigned>(bottom - top), False);
     XFlush(display);
 }
 
 CPoint X11Window::toFrame(Window w, int x, int y) const {
+    const double scale = frame.getScale();
+    const auto logical = [scale](int v) { return static_cast<CCoord>(std::floor(v / scale)); };
     if (popup && w == popupWindow)
-        return CPoint(popup->frameRect().left + x, popup->frameRect().top + y);
-    return CPoint(x, y);
+        return CPoint(popup->frameRect().left + logical(x), popup->frameRect().top + logical(y));
+    return CPoint(logical(x), logical(y));
 }
 
 void X11Window::pollEvents() {
@@ -443,19 +491,26 @@ bool X11Window::openPopup(PopupMenu& p) {
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     const CRect& r = p.frameRect();
+    // In screen pixels: the pop-up's picture is drawn at the frame's scale.
+    const double scale = frame.getScale();
+    const int width = cairo_image_surface_get_width(p.getSurface());
+    const int height = cairo_image_surface_get_height(p.getSurface());
     int rootX = 0, rootY = 0;
     Window child;
-    XTranslateCoordinates(display, window, root, r.left, r.top, &rootX, &rootY, &child);
+    XTranslateCoordinates(display, window, root, static_cast<int>(std::lround(r.left * scale)),
+                          static_cast<int>(std::lround(r.top * scale)), &rootX, &rootY, &child);
     // Keep the pop-up on the screen: above its control when there is no room below.
     const int screenWidth = DisplayWidth(display, screen);
     const int screenHeight = DisplayHeight(display, screen);
     const CRect& anchor = p.getMenu().getViewSize();
     int x = rootX, y = rootY;
-    if (y + r.height() > screenHeight) y = rootY - anchor.height() - r.height();
+    if (y + height > screenHeight)
+        y = rootY - static_cast<int>(std::lround(anchor.height() * scale)) - height;
     if (y < 0) y = 0;
-    if (x + r.width() > screenWidth) x = screenWidth - r.width();
+    if (x + width > screenWidth) x = screenWidth - width;
     if (x < 0) x = 0;
-    p.moveTo(r.left + (x - rootX), r.top + (y - rootY));
+    p.moveTo(r.left + static_cast<CCoord>(std::lround((x - rootX) / scale)),
+             r.top + static_cast<CCoord>(std::lround((y - rootY) / scale)));
 
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -463,10 +518,10 @@ bool X11Window::openPopup(PopupMenu& p) {
     attributes.background_pixmap = None;
     attributes.event_mask =
         ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
-    popupWindow = XCreateWindow(
-        display, root, x, y, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 0,
-        CopyFromParent, InputOutput, CopyFromParent,
-        CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWEventMask, &attributes);
+    popupWindow =
+        XCreateWindow(display, root, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWEventMask, &attributes);
     XMapRaised(display, popupWindow);
     // Every press until the choice comes to us, wherever it is on the screen.
     XGrabPointer(display, popupWindow, True,
@@ -482,7 +537,7 @@ bool X11Window::openPopup(PopupMenu& p) {
         return false;
     }
     popupSurface = cairo_xlib_surface_create(display, popupWindow, DefaultVisual(display, screen),
-                                             r.width(), r.height());
+                                             width, height);
     popup = &p;
     showPopup(p);
     return true;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/cdrawcontext.h"
 #include "kit/coptionmenu.h"
@@ -16,13 +17,15 @@ constexpr CColor kBorderColour{96, 96, 96, 255};
 constexpr CColor kSeparatorColour{176, 176, 176, 255};
 } // namespace
 
-PopupMenu::PopupMenu(COptionMenu& m) : menu(m) {
+PopupMenu::PopupMenu(COptionMenu& m, double pictureScale)
+    : menu(m), scale(pictureScale > 0 ? pictureScale : 1.0) {
     const int32_t count = menu.getNbEntries();
     texts.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         char text[COptionMenu::kMaxEntryText];
         menu.getEntry(i, text);
         texts.emplace_back(text);
+        checked.push_back(menu.isChecked(i));
     }
     current = menu.getCurrent();
     checkStyle = (menu.getStyle() & kCheckStyle) != 0;
@@ -31,7 +34,7 @@ PopupMenu::PopupMenu(COptionMenu& m) : menu(m) {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     CCoord width = 0, height = 0;
     {
-        CDrawContext measure(scratch);
+        CDrawContext measure(scratch, scale); // text widths as drawn at this scale
         measure.setFont(kPopupFont);
         const int32_t perColumn =
             menu.getNbItemsPerColumn() > 0 ? menu.getNbItemsPerColumn() : std::max(count, 1);
@@ -65,7 +68,9 @@ PopupMenu::PopupMenu(COptionMenu& m) : menu(m) {
 
     const CRect& anchor = menu.getViewSize();
     rect = CRect(anchor.left, anchor.bottom, anchor.left + width, anchor.bottom + height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * scale)),
+                                   static_cast<int>(std::ceil(height * scale)));
     render();
 }
 
@@ -97,7 +102,7 @@ void PopupMenu::setHighlight(int32_t index) {
 }
 
 void PopupMenu::render() {
-    CDrawContext context(surface);
+    CDrawContext context(surface, scale);
     const CRect all(0, 0, rect.width(), rect.height());
     context.setFillColor(kWhiteCColor);
     context.fillRect(all);
@@ -120,7 +125,7 @@ void PopupMenu::render() {
             context.fillRect(r);
         }
         const CColor ink = lit ? kWhiteCColor : kBlackCColor;
-        if (checkStyle && i == current) {
+        if ((checkStyle && i == current) || checked[static_cast<size_t>(i)]) {
             // A tick in the check column.
             cairo_t* cr = context.getCairo();
             cairo_save(cr);

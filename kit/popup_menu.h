@@ -1,7 +1,8 @@
 // PopupMenu: the open pop-up of a COptionMenu: a snapshot of its entries laid
 // out in columns, its own picture, and the entry under the pointer. The
 // platforms show it (X11: an override-redirect window; offscreen: nothing);
-// the frame routes the mouse to it while it is open.
+// the frame routes the mouse to it while it is open. Its layout is in frame
+// coordinates; its picture is drawn at the frame's scale.
 #pragma once
 
 #include <string>
@@ -22,8 +23,9 @@ class PopupMenu {
     static constexpr CCoord kCheckWidth = 16; // column for the check mark
     static constexpr CCoord kTextMargin = 8;
 
-    // Lays the entries out below the menu control (frame coordinates).
-    explicit PopupMenu(COptionMenu& menu);
+    // Lays the entries out below the menu control (frame coordinates); the
+    // picture has `scale` screen pixels per frame pixel.
+    explicit PopupMenu(COptionMenu& menu, double scale = 1.0);
     ~PopupMenu();
     PopupMenu(const PopupMenu&) = delete;
     PopupMenu& operator=(const PopupMenu&) = delete;
@@ -40,7 +42,7 @@ class PopupMenu {
 
     void setHighlight(int32_t index); // redraws when it changes
     int32_t getHighlight() const { return highlight; }
-    // The pop-up's picture (RGB24, its own size).
+    // The pop-up's picture (RGB24, its own size times the scale).
     cairo_surface_t* getSurface() const { return surface; }
 
   private:
@@ -48,11 +50,13 @@ class PopupMenu {
 
     COptionMenu& menu;
     std::vector<std::string> texts;
+    std::vector<bool> checked;     // entries with their own check mark
     std::vector<CRect> entryRects; // relative to the pop-up's top-left corner
     int32_t current = -1;
     bool checkStyle = false;
     int32_t highlight = -1;
     CRect rect;
+    double scale = 1.0;
     cairo_surface_t* surface = nullptr;
 };
 

@@ -6,13 +6,15 @@
 namespace k27 {
 
 struct Resource {
-  int id;
-  const unsigned char* png;
-  size_t size;
+    int id;
+    int scale; // 1, or 2 for the picture drawn at twice the size
+    const unsigned char* png;
+    size_t size;
 };
 
-// The PNG data of bitmap `id`, or null when the module carries no such bitmap.
+// The PNG data of bitmap `id` at `scale` (1, or 2 for the double-size picture
+// that dense screens use), or null when the module carries no such bitmap.
 // The data lives for the whole life of the module.
-const Resource* findResource(int id);
+const Resource* findResource(int id, int scale = 1);
 
-}  // namespace k27
+} // namespace k27

@@ -67,6 +67,7 @@ class EditorTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         configDir = pattern;
         setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+        unsetenv("GDK_SCALE"); // the editor opens at 100 % unless a test stores a size
         k27::kit::setDefaultPlatform(k27::kit::PlatformKind::Offscreen);
         host.setCanDo("openFileSelector", fileSelectorAnswer());
         ASSERT_TRUE(host.loadEntry(createEffectInstance)) << host.lastError();

@@ -35,6 +35,7 @@ class HostProcess {
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            unsetenv("GDK_SCALE"); // the editor at 100 %, whatever the desktop asks
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -555,6 +555,52 @@ TEST_F(X11Test, FileDialogMapsAsATransientTopLevelAndAClickChooses) {
     std::filesystem::remove_all(folder);
 }
 
+// At scale 2 the window is twice the frame's size and shows its image pixel for
+// pixel; the real pointer's screen positions reach the frame halved, and the
+// pop-up is drawn at the frame's scale.
+TEST_F(X11Test, AFrameAtScaleTwoFillsATwiceAsLargeWindow) {
+    openFrame();
+    auto* menu = new COptionMenu(CRect(100, 10, 141, 24), &listener, 1009, nullptr, nullptr, 0);
+    for (const char* e : {"Load Bank", "-", "Save Bank", "Load Program"})
+        menu->addEntry(e);
+    frame->addView(menu);
+    frame->setScale(2.0);
+    XResizeWindow(display, parent, 600, 400); // as the host does when asked to
+    settle();
+
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &parentOut, &children, &count);
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes child;
+    XGetWindowAttributes(display, children[0], &child);
+    XFree(children);
+    EXPECT_EQ(child.width, 600);
+    EXPECT_EQ(child.height, 400);
+    XImage* shown = XGetImage(display, parent, 0, 0, 600, 400, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    cairo_surface_t* image = frame->getSurface();
+    cairo_surface_flush(image);
+    for (auto [x, y] : {std::pair{0, 0}, {599, 399}, {301, 17}, {450, 250}}) {
+        const unsigned char* row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        EXPECT_EQ(XGetPixel(shown, x, y) & 0xFFFFFF,
+                  reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF)
+            << x << "," << y;
+    }
+    XDestroyImage(shown);
+
+    click(220, 30); // the menu at (110, 15) on the frame
+    ASSERT_TRUE(idleUntil([&] { return frame->getPopup() != nullptr; }));
+    const CRect entry = frame->getPopup()->entryRect(3);
+    EXPECT_EQ(cairo_image_surface_get_height(frame->getPopup()->getSurface()),
+              2 * frame->getPopup()->frameRect().height());
+    click(2 * (entry.left + 10), 2 * entry.top + entry.height());
+    ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
+    EXPECT_FLOAT_EQ(listener.reports[0].value, 3.0f);
+}
+
+
 TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
     for (int i = 0; i < 1000; ++i) {
         auto* f = new CFrame(CRect(0, 0, 300, 200), reinterpret_cast<void*>(parent), &owner,

@@ -26,8 +26,8 @@ struct Pixel {
 // A decoded bitmap, read through cairo as the kit reads it.
 class Bitmap {
   public:
-    explicit Bitmap(int id) {
-        const k27::Resource* res = k27::findResource(id);
+    explicit Bitmap(int id, int scale = 1) {
+        const k27::Resource* res = k27::findResource(id, scale);
         if (!res) return;
         Reader reader{res->png, res->size};
         surface_.reset(cairo_image_surface_create_from_png_stream(&Reader::read, &reader));
@@ -96,6 +96,53 @@ TEST(Resources, EveryIdDecodesToItsSize) {
     }
     for (int missing : {0, -1, 10002, 99999})
         EXPECT_EQ(k27::findResource(missing), nullptr);
+    EXPECT_EQ(k27::findResource(10001, 3), nullptr);
+}
+
+// Every bitmap is also drawn at twice its size for dense screens: the same
+// picture (averaged back down it matches the normal one), drawn afresh rather
+// than enlarged (the panel's captions show detail inside 2 x 2 blocks that an
+// enlarged picture would not have).
+TEST(Resources, EveryBitmapHasADoubleSizePictureOfTheSameImage) {
+    for (const Size& s : kSizes) {
+        SCOPED_TRACE(s.id);
+        const k27::Resource* res = k27::findResource(s.id, 2);
+        ASSERT_NE(res, nullptr);
+        EXPECT_EQ(res->scale, 2);
+        Bitmap one(s.id), two(s.id, 2);
+        ASSERT_TRUE(two.ok());
+        ASSERT_EQ(two.width(), 2 * s.width);
+        ASSERT_EQ(two.height(), 2 * s.height);
+        // Compared where neither picture is transparent.
+        double difference = 0;
+        int compared = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                double mean = 0;
+                bool opaque = !one.at(x, y).white();
+                for (int d = 0; d < 4; ++d) {
+                    const Pixel p = two.at(2 * x + d % 2, 2 * y + d / 2);
+                    opaque = opaque && !p.white();
+                    mean += p.luma() / 4;
+                }
+                if (!opaque) continue;
+                difference += std::abs(mean - one.at(x, y).luma());
+                ++compared;
+            }
+        ASSERT_GT(compared, 0);
+        // Small words are hinted differently at the two sizes; a shifted or
+        // different picture is far off.
+        EXPECT_LT(difference / compared, 16.0);
+    }
+    // The top bar's "Favorites" caption (left of the strip at 191, 6).
+    Bitmap two(10001, 2);
+    int detailed = 0, blocks = 0;
+    for (int y = 4; y < 18; ++y)
+        for (int x = 130; x < 186; ++x, ++blocks) {
+            const Pixel a = two.at(2 * x, 2 * y), b = two.at(2 * x + 1, 2 * y + 1);
+            if (std::abs(a.luma() - b.luma()) > 40) ++detailed;
+        }
+    EXPECT_GT(detailed, blocks / 20);
 }
 
 // Bitmaps drawn with white as the transparent colour: their corners are

@@ -287,7 +287,7 @@ void aboutShield(cairo_t* cr) {
 } // namespace
 
 void paintBackground(Image& out) {
-    cairo_t* cr = cairo_create(out.surface());
+    cairo_t* cr = out.context();
     panel(cr);
     topBar(cr);
     meterSlot(cr, kMeters[0], kMeters[1], true);

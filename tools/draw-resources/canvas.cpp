@@ -86,9 +86,15 @@ void textRight(cairo_t* cr, double x, double y, const std::string& text, double 
     textLeft(cr, x - textWidth(cr, text, tracking), y, text, tracking);
 }
 
-Image::Image(int width, int height)
-    : width_(width), height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)) {}
+Image::Image(int width, int height, int scale)
+    : width_(width), height_(height), scale_(scale),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale)) {}
+
+cairo_t* Image::context() const {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_scale(cr, scale_, scale_);
+    return cr;
+}
 
 Image::~Image() {
     cairo_surface_destroy(surface_);
@@ -116,8 +122,8 @@ void Image::setPixel(int x, int y, Rgb c) {
 }
 
 void Image::avoidPureWhite() {
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    for (int y = 0; y < height_ * scale_; ++y) {
+        for (int x = 0; x < width_ * scale_; ++x) {
             const Rgb p = pixel(x, y);
             if (p.r == 255 && p.g == 255 && p.b == 255) setPixel(x, y, {254, 254, 254});
         }
@@ -129,11 +135,13 @@ bool Image::writePng(const std::string& path) const {
 }
 
 void paintOverlay(Image& out, int top, int height, const std::function<void(cairo_t*)>& paint,
-                  const std::function<Rgb(int x, int y)>& under) {
-    const int w = out.width();
-    const int h = height;
+                  const std::function<Rgb(int x, int y)>& under, bool opaque) {
+    const int s = out.scale();
+    const int w = out.width() * s;
+    const int h = height * s;
     cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(shape);
+    cairo_scale(cr, s, s);
     paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(shape);
@@ -144,8 +152,8 @@ void paintOverlay(Image& out, int top, int height, const std::function<void(cair
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             const double a = double(p >> 24) / 255.0;
-            if (a == 0.0) {
-                out.setPixel(x, top + y, {255, 255, 255});
+            if (a == 0.0 && !opaque) {
+                out.setPixel(x, top * s + y, {255, 255, 255});
                 continue;
             }
             // Premultiplied source over the colour underneath.
@@ -155,7 +163,7 @@ void paintOverlay(Image& out, int top, int height, const std::function<void(cair
                   double(p & 0xff) + below.b * (1 - a)};
             if (std::lround(c.r) >= 255 && std::lround(c.g) >= 255 && std::lround(c.b) >= 255)
                 c = {254, 254, 254};
-            out.setPixel(x, top + y, c);
+            out.setPixel(x, top * s + y, c);
         }
     }
     cairo_surface_destroy(shape);

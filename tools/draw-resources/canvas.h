@@ -35,17 +35,25 @@ void textLeft(cairo_t* cr, double x, double y, const std::string& text, double t
 void textCentre(cairo_t* cr, double cx, double y, const std::string& text, double tracking = 0.0);
 void textRight(cairo_t* cr, double x, double y, const std::string& text, double tracking = 0.0);
 
-// A 24-bit image (cairo RGB24) owned by this object.
+// A 24-bit image (cairo RGB24) owned by this object, of width x height
+// logical pixels drawn at `scale` image pixels each (1, or 2 for the
+// double-size set that dense screens use).
 class Image {
   public:
-    Image(int width, int height);
+    Image(int width, int height, int scale = 1);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+    // Logical size: what the editor lays out.
     int width() const { return width_; }
     int height() const { return height_; }
+    int scale() const { return scale_; }
     cairo_surface_t* surface() const { return surface_; }
+    // A cairo context on the image that draws in logical pixels (the caller
+    // destroys it): shapes and text come out at the image's resolution.
+    cairo_t* context() const;
+    // Image pixels (0..width*scale-1, 0..height*scale-1).
     Rgb pixel(int x, int y) const;
     void setPixel(int x, int y, Rgb c);
     // Opaque pictures must not hold pure white by accident: the kit would
@@ -54,18 +62,21 @@ class Image {
     bool writePng(const std::string& path) const;
 
   private:
-    int width_, height_;
+    int width_, height_, scale_;
     cairo_surface_t* surface_;
 };
 
-// Paints a shape for a bitmap drawn with transparency, into rows top..top+height
-// of `out` (one frame of a strip). `paint` draws the shape onto a transparent
-// canvas (cairo origin = the frame's top-left corner).
-// Pixels the shape does not touch become pure white (transparent in the kit);
-// partly covered edge pixels are blended with `under`(x, y), the colour that
-// the frame will sit on at that pixel, so no light fringe shows. No covered
-// pixel ends up pure white.
+// Paints a shape for a bitmap drawn with transparency, into logical rows
+// top..top+height of `out` (one frame of a strip). `paint` draws the shape onto
+// a transparent canvas in logical pixels (cairo origin = the frame's top-left
+// corner). Pixels the shape does not touch become pure white (transparent in
+// the kit); partly covered edge pixels are blended with `under`(x, y), the
+// colour that the frame will sit on at that image pixel (counted from the
+// frame's top-left corner, at the image's scale), so no light fringe shows. No
+// covered pixel ends up pure white. A bitmap the kit draws opaque (`opaque`)
+// takes `under` instead of white where the shape does not reach, so the panel
+// shows through its corners at every scale.
 void paintOverlay(Image& out, int top, int height, const std::function<void(cairo_t*)>& paint,
-                  const std::function<Rgb(int x, int y)>& under);
+                  const std::function<Rgb(int x, int y)>& under, bool opaque = false);
 
 } // namespace k27::art

@@ -43,7 +43,10 @@ void cap(Image& out, const Image& background, const KnobPlace& where) {
             cairo_arc(cr, c, c, r * 0.42, 0, 2 * kPi);
             cairo_stroke(cr);
         },
-        [&](int x, int y) { return background.pixel(where.knobX + x, where.knobY + y); });
+        [&](int x, int y) {
+            const int s = background.scale();
+            return background.pixel(where.knobX * s + x, where.knobY * s + y);
+        });
 }
 
 const KnobPlace& firstKnob(bool large) {
@@ -58,7 +61,7 @@ void handle(Image& out, const Image& cap, int inset) {
     const double n = out.width();
     const double r = cap.width() / 2.0;
     const int px = int(r + 0.5), py = int(r - (r - inset) + 0.5);
-    const Rgb under = cap.pixel(px, py);
+    const Rgb under = cap.pixel(px * cap.scale(), py * cap.scale());
     paintOverlay(
         out, 0, out.height(),
         [&](cairo_t* cr) {
@@ -94,21 +97,25 @@ void paintMeter(Image& out, bool lit) {
     // Drawn opaque by the meter: a grey frame round a flat column, so the lit
     // and unlit strips differ only inside the frame.
     const Rgb fill = lit ? p::kMeterRed : p::kKhaki;
-    for (int y = 0; y < out.height(); ++y) {
-        for (int x = 0; x < out.width(); ++x) {
-            const bool frame = x == 0 || y == 0 || x == out.width() - 1 || y == out.height() - 1;
-            out.setPixel(x, y, frame ? p::kMeterFrame : fill);
-        }
-    }
+    cairo_t* cr = out.context();
+    setColour(cr, p::kMeterFrame);
+    cairo_paint(cr);
+    setColour(cr, fill);
+    cairo_rectangle(cr, 1, 1, out.width() - 2, out.height() - 2);
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 void paintFavourites(Image& out) {
     // Eight frames alike; each: eight 14-pixel cells, each followed by a grey line.
-    for (int y = 0; y < out.height(); ++y) {
-        for (int x = 0; x < out.width(); ++x) {
-            out.setPixel(x, y, x % 15 == 14 ? p::kCellLine : p::kCellWhite);
-        }
-    }
+    cairo_t* cr = out.context();
+    setColour(cr, p::kCellWhite);
+    cairo_paint(cr);
+    setColour(cr, p::kCellLine);
+    for (int x = 14; x < out.width(); x += 15)
+        cairo_rectangle(cr, x, 0, 1, out.height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 void drawButtonFace(cairo_t* cr, double x, double y, double w, double h, int style,
@@ -159,7 +166,11 @@ void paintButton(Image& out, const Image& background, int atX, int atY, const ch
         paintOverlay(
             out, s * fh, fh,
             [&](cairo_t* cr) { drawButtonFace(cr, 0, 0, out.width(), fh, s, word); },
-            [&](int x, int y) { return background.pixel(atX + x, atY + y); });
+            [&](int x, int y) {
+                const int scale = background.scale();
+                return background.pixel(atX * scale + x, atY * scale + y);
+            },
+            true); // the buttons are drawn opaque
     }
 }
 

@@ -89,7 +89,7 @@ void drawShield(cairo_t* cr, double x, double y, double w, double h, bool withTe
 
 void paintAbout(Image& out) {
     const double w = out.width(), h = out.height();
-    cairo_t* cr = cairo_create(out.surface());
+    cairo_t* cr = out.context();
     // Parchment ground so the editor's red version line (band 34..64) reads well.
     cairo_rectangle(cr, 0, 0, w, h);
     gradientFill(cr, 0, h, Rgb{247, 241, 220}, Rgb{222, 210, 164});
@@ -149,7 +149,7 @@ void paintAbout(Image& out) {
 
 void paintLogo(Image& out) {
     const double w = out.width(), h = out.height();
-    cairo_t* cr = cairo_create(out.surface());
+    cairo_t* cr = out.context();
     cairo_rectangle(cr, 0, 0, w, h);
     gradientFill(cr, 0, h, p::kKhakiLight, p::kKhakiDark);
     cairo_new_path(cr);

@@ -1,5 +1,8 @@
 // k27-draw-resources OUTDIR: draws every bitmap of the editor into OUTDIR as
-// <id>.png (24-bit RGB; pure white is the kit's transparent colour).
+// <id>.png (24-bit RGB; pure white is the kit's transparent colour), and each
+// once more at twice its size as <id>@2x.png for dense screens. The double-size
+// set is drawn afresh from the same shapes and text at double resolution, not
+// enlarged from the normal set.
 //
 // The PNGs in resources/ are this program's output and are committed; the
 // library k27_resources embeds them at build time. To redraw them after a
@@ -39,25 +42,26 @@ bool liberationSansInstalled() {
     return found;
 }
 
-int drawAll(const std::string& dir) {
+// Every bitmap at `scale` (1 or 2).
+int drawSet(const std::string& dir, int scale) {
     using namespace k27::art;
-    Image background(kPanelWidth, kPanelHeight);
+    Image background(kPanelWidth, kPanelHeight, scale);
     paintBackground(background);
-    Image largeCap(kLargeKnob, kLargeKnob), smallCap(kSmallKnob, kSmallKnob);
+    Image largeCap(kLargeKnob, kLargeKnob, scale), smallCap(kSmallKnob, kSmallKnob, scale);
     paintLargeCap(largeCap, background);
     paintSmallCap(smallCap, background);
-    Image largeHandle(4, 4), smallHandle(3, 3);
+    Image largeHandle(4, 4, scale), smallHandle(3, 3, scale);
     paintLargeHandle(largeHandle, largeCap);
     paintSmallHandle(smallHandle, smallCap);
-    Image meterLit(7, 162), meterUnlit(7, 162);
+    Image meterLit(7, 162, scale), meterUnlit(7, 162, scale);
     paintMeter(meterLit, true);
     paintMeter(meterUnlit, false);
-    Image favourites(120, 96);
+    Image favourites(120, 96, scale);
     paintFavourites(favourites);
-    Image setButton(29, 39), copyButton(29, 39);
+    Image setButton(29, 39, scale), copyButton(29, 39, scale);
     paintButton(setButton, background, kSetButton.x, kSetButton.y, "set");
     paintButton(copyButton, background, kCopyButton.x, kCopyButton.y, "copy");
-    Image about(320, 202), logo(32, 32);
+    Image about(320, 202, scale), logo(32, 32, scale);
     paintAbout(about);
     paintLogo(logo);
 
@@ -71,7 +75,8 @@ int drawAll(const std::string& dir) {
     };
     int status = 0;
     for (const auto& o : outputs) {
-        const std::string path = dir + "/" + std::to_string(o.id) + ".png";
+        const std::string path =
+            dir + "/" + std::to_string(o.id) + (scale == 1 ? "" : "@2x") + ".png";
         if (!o.image.writePng(path)) {
             std::fprintf(stderr, "k27-draw-resources: cannot write %s\n", path.c_str());
             status = 1;
@@ -100,7 +105,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int status = drawAll(dir);
+    int status = 0;
+    for (int scale : {1, 2})
+        if (status == 0) status = drawSet(dir, scale);
     // Release cairo's and fontconfig's caches so leak checkers see a clean exit.
     cairo_debug_reset_static_data();
     FcFini();

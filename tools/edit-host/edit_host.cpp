@@ -1,7 +1,8 @@
 // k27-edit-host: opens a VST 2 plug-in's editor in a top-level X11 window.
 //
 // The plug-in is loaded through the dlopen plug-in host exactly as a DAW loads
-// it. The window has the size effEditGetRect reports; the editor gets it as
+// it. The window has the size effEditGetRect reports (and takes the sizes the
+// editor asks for later, audioMasterSizeWindow); the editor gets it as
 // its parent through effEditOpen and effEditIdle about 30 times a second.
 // Commands on stdin (one per line) or signals:
 //   dump              the current program, the parameters and the recorded
@@ -234,6 +235,13 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
     XSync(display, False);
 
+    // The editor asks for a new size when the user picks one in it.
+    host.setWindowSizer([&](int32_t w, int32_t h) {
+        if (w <= 0 || h <= 0) return false;
+        XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XFlush(display);
+        return true;
+    });
     if (!host.editOpen(static_cast<uintptr_t>(window))) {
         std::fprintf(stderr, "k27-edit-host: the editor did not open\n");
         XDestroyWindow(display, window);
@@ -313,6 +321,7 @@ int main(int argc, char** argv) {
     }
 
     host.editClose();
+    host.setWindowSizer({});
     host.stopProcess();
     host.suspend();
     host.close();

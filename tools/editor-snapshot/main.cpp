@@ -1,5 +1,6 @@
 // k27-editor-snapshot: renders the open editor offscreen into PNG files, in
-// normal mode, set mode, copy mode and with the about screen open.
+// normal mode, set mode, copy mode and with the about screen open (at 100 %),
+// and in normal mode at 200 %.
 //
 //   k27-editor-snapshot [OUTPUT_DIR]     (default: docs)
 //
@@ -8,6 +9,7 @@
 // short burst of noise makes the meters show a level.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -124,6 +126,16 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     k27::kit::setDefaultPlatform(k27::kit::PlatformKind::Offscreen);
+    // The pictures are at 100 % (and 200 % where named) whatever the user stored or the
+    // desktop asks: no settings file, no GDK_SCALE, no display to ask for Xft.dpi.
+    char configDir[] = "/tmp/k27-snapshot-XXXXXX";
+    if (mkdtemp(configDir) == nullptr) {
+        std::perror("k27-editor-snapshot: temporary folder");
+        return 1;
+    }
+    setenv("XDG_CONFIG_HOME", configDir, 1);
+    unsetenv("GDK_SCALE");
+    unsetenv("DISPLAY");
 
     k27::ReverbCore core;
     if (!core.ok()) {
@@ -147,6 +159,9 @@ int main(int argc, char** argv) {
     int status = 0;
     feedAudio(core);
     if (!save(gui, outDir + "/editor.png")) status = 1;
+    gui->setScale(2.0);
+    if (!save(gui, outDir + "/editor-200.png")) status = 1;
+    gui->setScale(1.0);
 
     // Set mode, caught in its lit blink phase.
     feedAudio(core);
@@ -168,5 +183,6 @@ int main(int argc, char** argv) {
                                logo.top + logo.height() / 2);
     if (!save(gui, outDir + "/editor-about.png")) status = 1;
     gui->close();
+    std::filesystem::remove_all(configDir, ec);
     return status;
 }
