@@ -12,6 +12,10 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+                                  "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+                                  "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+                                  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -101,26 +105,26 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
         << "    doap:maintainer [ foaf:name \"Brackwater Labs\" ] ;\n"
         << "    lv2:minorVersion " << version.minor << " ;\n"
         << "    lv2:microVersion " << version.micro << " ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log ;\n"
-        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
+        << "    lv2:extensionData state:interface , work:interface ;\n"
         << "    lv2:port";
 
     uint32_t index = 0;
     auto open = [&](const char* kind, const char* direction) {
         out << (index == 0 ? " [\n" : " , [\n");
-        out << "        a lv2:" << kind << " , lv2:" << direction << " ;\n"
+        out << "        a " << kind << " , lv2:" << direction << " ;\n"
             << "        lv2:index " << index << " ;\n";
         ++index;
     };
     for (const AudioPortInfo& port : kAudioPorts) {
-        open("AudioPort", port.output ? "OutputPort" : "InputPort");
+        open("lv2:AudioPort", port.output ? "OutputPort" : "InputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name \"" << port.name << "\"\n    ]";
     }
     for (int32_t i = 0; i < kParamCount; ++i) {
         const ControlPortInfo& port = kControlPorts[i];
         const PortRange& range = map.range(i);
-        open("ControlPort", "InputPort");
+        open("lv2:ControlPort", "InputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name " << turtleString(trimmed(map.table()[i].name)) << " ;\n"
             << "        lv2:default " << turtleFloat(map.portValue(i, bank[0].values[i])) << " ;\n"
@@ -131,7 +135,7 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
         out << "\n    ]";
     }
     for (const MeterPortInfo& port : kMeterPorts) {
-        open("ControlPort", "OutputPort");
+        open("lv2:ControlPort", "OutputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name \"" << port.name << "\" ;\n"
             << "        lv2:default 0.0 ;\n"
@@ -143,6 +147,22 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
             out << " ;\n        units:unit units:coef";
         out << "\n    ]";
     }
+    open("atom:AtomPort", "InputPort");
+    out << "        lv2:symbol \"control\" ;\n"
+        << "        lv2:name \"Program bar requests\" ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports patch:Message ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:portProperty lv2:connectionOptional ;\n"
+        << "        rsz:minimumSize " << kAtomBufferSize << "\n    ]";
+    open("atom:AtomPort", "OutputPort");
+    out << "        lv2:symbol \"notify\" ;\n"
+        << "        lv2:name \"Program bar notices\" ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports patch:Message ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:portProperty lv2:connectionOptional ;\n"
+        << "        rsz:minimumSize " << kAtomBufferSize << "\n    ]";
     out << " .\n";
 }
 

@@ -130,7 +130,7 @@ class Instance {
         if (!instance) return;
         for (int32_t i = 0; i < kParamCount; ++i)
             ports[kFirstControl + i] = defaults()[i];
-        for (uint32_t p = kFirstControl; p < kPortCount; ++p)
+        for (uint32_t p = kFirstControl; p < kControlIn; ++p)
             lilv_instance_connect_port(instance, p, &ports[p]);
         lilv_instance_activate(instance);
     }
