@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <span>
@@ -100,6 +101,9 @@ BankOpResult saveBankFile(ReverbCore& store, const char* path, const BankOpHooks
             writeProgram(record, bankRecord(file, n));
         }
     }
+    // The default bank's folder does not exist before the first save.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     return {writeResult(writeFileAtomically(path, file)), false, true};
 }
 
