@@ -100,9 +100,6 @@ struct Face {
     TripleBuffer<BankView> bankOut;
     TripleBuffer<AppliedValues> appliedOut;
 
-    // The worker thread's.
-    WorkRequest incoming;
-
     // Under the store's lock.
     uint64_t restoreSerial = 0;
 
@@ -491,21 +488,24 @@ const LV2_State_Interface kStateInterface = {save, restore};
 LV2_Worker_Status work(LV2_Handle handle, LV2_Worker_Respond_Function respond,
                        LV2_Worker_Respond_Handle responder, uint32_t size, const void* data) {
     Face& face = *static_cast<Face*>(handle);
-    if (!fromWorkBytes(data, size, face.incoming)) return LV2_WORKER_ERR_UNKNOWN;
+    // On the stack: a host may run work() on its worker thread and, during a preset load,
+    // synchronously on another.
+    WorkRequest request;
+    if (!fromWorkBytes(data, size, request)) return LV2_WORKER_ERR_UNKNOWN;
     const BankOpHooks hooks{
         [](void* f) { static_cast<Face*>(f)->foldApplied(); },
         [](void* f, bool replaced) { static_cast<Face*>(f)->publishBank(replaced); },
         &face,
     };
-    const BankOpResult outcome = runBankOp(face.store, face.incoming, hooks);
+    const BankOpResult outcome = runBankOp(face.store, request, hooks);
     if (outcome.isFileAction) {
         if (outcome.code != 0)
             face.message(true, "%s %s failed (code %d)",
-                         face.incoming.kind == RequestKind::LoadBank      ? "loading the bank"
-                         : face.incoming.kind == RequestKind::SaveBank    ? "saving the bank"
-                         : face.incoming.kind == RequestKind::LoadProgram ? "loading the program"
-                                                                          : "saving the program",
-                         face.incoming.text, static_cast<int>(outcome.code));
+                         request.kind == RequestKind::LoadBank      ? "loading the bank"
+                         : request.kind == RequestKind::SaveBank    ? "saving the bank"
+                         : request.kind == RequestKind::LoadProgram ? "loading the program"
+                                                                    : "saving the program",
+                         request.text, static_cast<int>(outcome.code));
         respond(responder, sizeof outcome.code, &outcome.code);
     }
     return LV2_WORKER_SUCCESS;
