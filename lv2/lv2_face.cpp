@@ -292,11 +292,14 @@ void takeChanges(Face& face) {
     }
 }
 
+// The block's peaks to the meter ports. Only run() touches the runner's meter cells here, so a
+// load and a store do what an exchange would, without a locked instruction.
 void writeMeters(Face& face) {
     EngineMeters& m = face.runner.meters;
     std::atomic<float>* levels[4] = {&m.inPeakL, &m.inPeakR, &m.outPeakL, &m.outPeakR};
     for (uint32_t k = 0; k < 4; ++k) {
-        const float peak = levels[k]->exchange(0.0f, std::memory_order_relaxed);
+        const float peak = levels[k]->load(std::memory_order_relaxed);
+        levels[k]->store(0.0f, std::memory_order_relaxed);
         if (face.meter[k]) *face.meter[k] = peak;
     }
     if (face.meter[ModLight])
@@ -347,6 +350,15 @@ void writeNotices(Face& face) {
         }
         return;
     }
+    const bool pending = face.programToSend || face.valuesToSend || face.resultToSend ||
+                         (face.namesToSend[0] | face.namesToSend[1]) != 0;
+    if (!pending) { // the usual block: an empty sequence
+        sequence->atom.type = ids.atomSequence;
+        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+        return;
+    }
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(sequence), capacity);
     LV2_Atom_Forge_Frame frame;
     lv2_atom_forge_sequence_head(&forge, &frame, 0);
@@ -371,20 +383,22 @@ void writeNotices(Face& face) {
         lv2_atom_forge_pop(&forge, &object);
         face.valuesToSend = false;
     }
-    for (int32_t p = 0; p < kNumPrograms && room(); ++p) {
-        uint64_t& word = face.namesToSend[p / 64];
-        const uint64_t bit = uint64_t{1} << (p % 64);
-        if (!(word & bit)) continue;
-        begin(object, ids.nameOf);
-        LV2_Atom_Forge_Frame tuple;
-        lv2_atom_forge_tuple(&forge, &tuple);
-        lv2_atom_forge_int(&forge, p);
-        const char* name = face.shownNames[p];
-        lv2_atom_forge_string(&forge, name,
-                              static_cast<uint32_t>(strnlen(name, kProgramNameSize - 1)));
-        lv2_atom_forge_pop(&forge, &tuple);
-        lv2_atom_forge_pop(&forge, &object);
-        word &= ~bit;
+    for (int32_t w = 0; w < 2; ++w) {
+        uint64_t& word = face.namesToSend[w];
+        while (word != 0 && room()) {
+            const int32_t p = 64 * w + std::countr_zero(word);
+            const uint64_t bit = uint64_t{1} << (p % 64);
+            begin(object, ids.nameOf);
+            LV2_Atom_Forge_Frame tuple;
+            lv2_atom_forge_tuple(&forge, &tuple);
+            lv2_atom_forge_int(&forge, p);
+            const char* name = face.shownNames[p];
+            lv2_atom_forge_string(&forge, name,
+                                  static_cast<uint32_t>(strnlen(name, kProgramNameSize - 1)));
+            lv2_atom_forge_pop(&forge, &tuple);
+            lv2_atom_forge_pop(&forge, &object);
+            word &= ~bit;
+        }
     }
     if (face.resultToSend && room()) {
         begin(object, ids.fileResult);
