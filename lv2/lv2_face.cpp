@@ -207,7 +207,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
         face->message(false, "delay lines could not be allocated: the input passes dry");
     if (!urids)
         face->message(false, "the host offers no urid:map: the bank cannot be saved or restored");
-    else if (!worker)
+    else if (!worker && log) // command-line tools offer neither and connect no atom port
         face->message(false, "the host offers no worker: program and file requests are ignored");
     return face;
 }
