@@ -17,6 +17,7 @@
 // takes). Audio side: process() from the audio thread only.
 #pragma once
 
+#include "core/engine_meters.h"
 #include "core/triple_buffer.h"
 #include "engine/reverb_engine.h"
 
@@ -24,14 +25,6 @@
 #include <cstdint>
 
 namespace k27 {
-
-struct EngineMeters {
-    std::atomic<float> inPeakL{0.0f};
-    std::atomic<float> inPeakR{0.0f};
-    std::atomic<float> outPeakL{0.0f};
-    std::atomic<float> outPeakR{0.0f};
-    std::atomic<uint8_t> lfoPositive{0};
-};
 
 class EngineRunner {
   public:

@@ -7,12 +7,11 @@
 #include "debug_trace.h"
 #include "editor/controls.h"
 #include "editor/editor_detail.h"
-#include "plugin/vst_effect.h"
 
 using namespace k27::editor_detail;
 
-cegui::cegui(vst_effect* effect_, const ParamRecord* params_, k27::EngineMeters* meters_)
-    : AEffGUIEditor(effect_), effect(effect_), params(params_), levels(meters_) {
+cegui::cegui(k27::EditorHost& host_, AudioEffect* effect_)
+    : AEffGUIEditor(effect_), host(host_), levels(host_.meters()) {
     for (int32_t i = 0; i < kNumKnobGroups; ++i) {
         shownNormalized[i].store(0.0f, std::memory_order_relaxed);
         shownDisplay[i].store(0.0f, std::memory_order_relaxed);
@@ -93,15 +92,10 @@ bool cegui::open(void* parentWindow) {
     }
     announcements.overflowed.store(false);
     windowOpen.store(true, std::memory_order_release);
-    if (params != nullptr) {
-        float display[kNumKnobGroups];
-        {
-            auto lock = effect->lockState(); // a host thread may be changing them
-            for (int32_t i = 0; i < kNumKnobGroups; ++i)
-                display[i] = params[i].display;
-        }
-        for (int32_t i = 0; i < kNumKnobGroups; ++i)
-            setParameter(i, display[i]);
+    for (int32_t i = 0; i < kNumKnobGroups; ++i) {
+        float normalized = 0.0f, display = 0.0f;
+        host.parameterNow(i, normalized, display);
+        showParameter(i, normalized, display);
     }
     postUpdate();
     return true;
@@ -164,16 +158,62 @@ bool cegui::onEditorThread() const {
     return std::this_thread::get_id() == editorThread.load();
 }
 
-void cegui::setParameter(int32_t index, float display) {
+// ---------------------------------------------------------------- what the plug-in tells
+
+void cegui::announceActivity(float kind, intptr_t extra) {
+    if (mode.load() != Normal) setUIParameter(kActivity, kind, extra);
+}
+
+void cegui::parameterChanged(int32_t index, float normalized, float display) {
+    announceActivity(-3.0f, index);
+    showParameter(index, normalized, display);
+}
+
+void cegui::showParameter(int32_t index, float normalized, float display) {
     if (!windowOpen.load(std::memory_order_acquire)) return;
     traceParameter(index, display);
     if (index >= 0 && index < kNumKnobGroups) {
-        shownNormalized[index].store(effect->getParameter(index), std::memory_order_relaxed);
+        shownNormalized[index].store(normalized, std::memory_order_relaxed);
         shownDisplay[index].store(display, std::memory_order_relaxed);
         pendingParameters.fetch_or(1u << index);
         if (onEditorThread()) applyPendingParameters();
     }
     postUpdate();
+}
+
+void cegui::programChanged(int32_t program) {
+    announceActivity(-1.0f);
+    setUIParameter(kProgram, static_cast<float>(program), -1);
+}
+
+void cegui::programRenamed(int32_t program, const char* name) {
+    announceActivity(-2.0f);
+    if (!topBar.present || !windowOpen.load(std::memory_order_acquire)) return;
+    if (onEditorThread()) {
+        if (cnameedit != nullptr && mode.load() == Normal)
+            nameCommand(-1.0f, reinterpret_cast<intptr_t>(name), program);
+    } else {
+        k27::Announcement a;
+        a.tag = kName;
+        a.value = -1.0f;
+        a.program = program;
+        std::snprintf(a.name, sizeof a.name, "%s", name != nullptr ? name : "");
+        announcements.push(a);
+    }
+    postUpdate();
+}
+
+void cegui::command(int32_t tag, float value, intptr_t extra) {
+    announceActivity(-3.0f, tag);
+    setUIParameter(tag, value, extra);
+}
+
+void cegui::beginEdit(int32_t index) {
+    host.beginEdit(index);
+}
+
+void cegui::endEdit(int32_t index) {
+    host.endEdit(index);
 }
 
 void cegui::applyPendingParameters() {
@@ -209,6 +249,7 @@ void cegui::applyPendingAnnouncements() {
 }
 
 void cegui::bankChanged() {
+    announceActivity(-1.0f);
     if (!windowOpen.load(std::memory_order_acquire)) return;
     if (onEditorThread()) {
         resyncBar();
@@ -250,9 +291,9 @@ void cegui::valueChanged(CDrawContext*, CControl* control) {
     const float v = control->getValue();
     const int32_t t = control->getTag();
     if (t >= 0 && t < kNumKnobGroups)
-        effect->setParameterAutomated(t, v); // a knob: the host records automation
+        host.automate(t, v); // a knob: the host records automation
     else
-        effect->setParameter(t, v); // a command: comes back through setUIParameter
+        command(t, v, 0);
     control->setDirty();
 }
 
@@ -271,7 +312,7 @@ void cegui::setUIParameter(int32_t tag, float value, intptr_t extra) {
         a.extra = extra;
         if (tag == kName && value == -1.0f) {
             a.extra = 0;
-            a.program = effect->getProgram();
+            a.program = -1; // the program current when it is carried out
             const char* name = reinterpret_cast<const char*>(extra);
             if (name != nullptr) std::snprintf(a.name, sizeof a.name, "%s", name);
         }
@@ -351,15 +392,15 @@ cedit* cegui::getEditItem(int32_t tag) {
 
 void cegui::typedValue(int32_t tag) {
     cedit* entry = getEditItem(tag);
-    if (entry == nullptr || params == nullptr) return;
+    if (entry == nullptr) return;
     char text[CTextEdit::kMaxText];
     entry->getText(text);
     if (k27::isEmptyText(text)) return;
     const int32_t i = tag - kValueEntry;
     const float u = float(k27::readTypedNumber(text));
-    const float n = normalizedFromDisplay(params, i, u);
+    const float n = normalizedFromDisplay(paramInfos()[static_cast<size_t>(i)], u);
     // The host hears of the typed value as one edit, so that it shows and saves what plays.
-    effect->editorEdit([&] { effect->setParameter(i, n); });
+    host.setParameter(i, n);
 }
 
 void cegui::keyboardFocus(float value) {
@@ -394,7 +435,7 @@ void cegui::showFocus(bool on) {
 }
 
 void cegui::nudge(float value) {
-    effect->editorEdit([&] {
-        effect->setParameter(focusIndex, value * 0.01f + effect->getParameter(focusIndex));
-    });
+    if (focusIndex < 0 || focusIndex >= kNumKnobGroups) return;
+    host.setParameter(focusIndex,
+                      value * 0.01f + shownNormalized[focusIndex].load(std::memory_order_relaxed));
 }

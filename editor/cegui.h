@@ -4,12 +4,15 @@
 // (lifecycle, the hand-over from other threads, routing, commands), panel.cpp
 // (building the controls, the bitmap cache) and program_bar.cpp (the bar).
 //
+// The plug-in is reached only through the seam (editor/editor_seam.h): the
+// editor asks its k27::EditorHost and is told through k27::EditorView.
+//
 // Threads: the host opens, idles and closes the editor on its user-interface
-// thread, and all drawing and window work happens there. The effect calls
-// setParameter / setUIParameter / postUpdate from whichever thread changed
-// something; from any thread but the editor's own those calls only store
-// values and requests in atomics, which idle applies to the controls.
-// The editor takes no lock of its own.
+// thread, and all drawing and window work happens there. The plug-in tells
+// the editor from whichever thread changed something; from any thread but the
+// editor's own those notices only store values and requests in atomics, which
+// idle applies to the controls. The editor takes no lock of its own and holds
+// none of the plug-in's while it asks.
 #pragma once
 
 #include <atomic>
@@ -17,15 +20,10 @@
 #include <thread>
 
 #include "editor/announcement_queue.h"
+#include "editor/editor_seam.h"
 #include "engine/param_table.h"
 #include "editor/view_desc.h"
 #include "kit/vstgui.h"
-
-class vst_effect;
-struct ParamRecord;
-namespace k27 {
-struct EngineMeters;
-}
 
 class CKnob;
 class cvaluedisplay;
@@ -39,31 +37,15 @@ class caboutscreen;
 
 enum EditMode : int32_t { Normal = 0, SetArmed = 1, CopyArmed = 2 };
 
-class cegui : public AEffGUIEditor, public CControlListener {
+class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorView {
   public:
-    // Command tags of setUIParameter.
-    enum CommandTag : int32_t {
-        kAboutOn = 1000,
-        kAboutOff = 1001,
-        kFavourites = 1002,
-        kSet = 1003,
-        kSetCancel = 1004,
-        kProgram = 1005,
-        kName = 1006,
-        kCopy = 1007,
-        kCopyCancel = 1008,
-        kFile = 1009,
-        kBarReset = 1010,
-        kBarEnable = 1011,
-        kActivity = 1012,
-        kSetFocus = 1013,
-        kNudge = 1014,
-        kValueEntry = 2000, // + parameter index 0..kParamCount-1
-    };
+    // The command tags of setUIParameter, shared with the plug-in.
+    using enum k27::EditorTag;
     static constexpr int32_t kNumKnobGroups = kParamCount;
     static constexpr int32_t kNumMeters = 4;
 
-    cegui(vst_effect* effect, const ParamRecord* params, k27::EngineMeters* meters);
+    // `effect`: the VST 2 effect this editor is attached to, or null for another face.
+    cegui(k27::EditorHost& host, AudioEffect* effect);
     ~cegui() override;
 
     // ---- the effect's and the host's calls ----
@@ -71,19 +53,26 @@ class cegui : public AEffGUIEditor, public CControlListener {
     bool open(void* parentWindow) override; // false (0) when no window could be made
     void close() override;
     void idle() override;
-    // A parameter changed: index 0..kParamCount-1 and its value in the parameter's own unit.
-    void setParameter(int32_t index, float display) override;
+    // Gestures on the controls go to the plug-in.
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
     // postUpdate (any thread) is the kit's: it requests the update step at the next idle.
     int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken
     int32_t onKeyUp(VstKeyCode& key) override;   // -1
     virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
     // True while one of the editor's text fields is being edited.
     bool isEditing();
-    // Any thread: the whole bank changed (a session restored it); the bar reads every name
+    // ---- what the plug-in tells (any thread; see editor_seam.h) ----
+    void parameterChanged(int32_t index, float normalized, float display) override;
+    void programChanged(int32_t program) override;
+    void programRenamed(int32_t program, const char* name) override;
+    // The whole bank changed (a session or a file restored it); the bar reads every name
     // again at once on the editor's thread, else at the next idle.
-    void bankChanged();
+    void bankChanged() override;
+    // A command someone else sends: the same as the editor's own controls.
+    void command(int32_t tag, float value, intptr_t extra) override;
 
-    // The editor's edit-mode word; the effect reads it before it announces a change.
+    // The editor's edit-mode word (armed set or copy).
     std::atomic<EditMode> mode{Normal};
 
     // The command entry: a tag of the command table, a value, and an integer or
@@ -137,14 +126,17 @@ class cegui : public AEffGUIEditor, public CControlListener {
     k27::TopBarDesc topBar;
     k27::AboutDesc about;
 
-    vst_effect* effect;
-    const ParamRecord* params; // the core's table: names, curves, display values
-    k27::EngineMeters* levels; // the core's level cells and modulation light
+    k27::EditorHost& host;     // the plug-in, as far as the editor may reach it
+    k27::EngineMeters* levels; // the level cells and the modulation light the meters show
 
   private:
     // An announcement that only asks for the resync every idle with announcements ends with.
     static constexpr int32_t kResyncOnly = -1000;
     bool onEditorThread() const;
+    // A change someone else made cancels an armed mode (an activity of the protocol).
+    void announceActivity(float kind, intptr_t extra = 0);
+    // Stores a value for the controls; applied at once on the editor's thread.
+    void showParameter(int32_t index, float normalized, float display);
     void resetControlReferences();
     void applyPendingParameters();
     void applyPendingAnnouncements();
@@ -166,7 +158,6 @@ class cegui : public AEffGUIEditor, public CControlListener {
     void copyClicked();
     void copyCancel();
     void fileCommand(float value);
-    void runFileCommand(float value);
     void barReset();
     void barEnable(const char* pattern);
     void activity(float value, intptr_t extra);

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
-namespace k27 {
+#include "core/engine_meters.h"
 
-struct EngineMeters;
+namespace k27 {
 
 // The editor's command tags. Its controls report with them, and anyone may send them to the
 // editor (a VST 2 host through setParameter with an index from 1000 on).

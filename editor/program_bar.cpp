@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "debug_trace.h"
 #include "editor/controls.h"
 #include "editor/editor_detail.h"
-#include "plugin/vst_effect.h"
-#include "presets/fx_files.h"
+#include "presets/program_record.h"
 
 using namespace k27::editor_detail;
 
@@ -86,7 +86,7 @@ void cegui::buildTopBar() {
             menu->setBackColor(k27::toCColor(k27::colourWhite));
             menu->setFrameColor(k27::toCColor(k27::colourWhite));
             menu->setHoriAlign(kCenterText);
-            if (effect->hostCanFileSelect) {
+            if (host.hostCanSelectFiles()) {
                 for (const char* entry :
                      {"Save Preset Bank...", "Load Preset Bank...", "-", "Save Preset...",
                       "Load Preset...", "-", "Save As Default Preset Bank",
@@ -113,13 +113,13 @@ void cegui::buildTopBar() {
 // ---------------------------------------------------------------- program bar
 
 int32_t cegui::currentProgram() {
-    const int32_t p = effect->getProgram();
+    const int32_t p = host.currentProgram();
     return p < 0 || p >= kNumPrograms ? 0 : p;
 }
 
 void cegui::programName(int32_t program, char* text) {
     text[0] = 0;
-    effect->getProgramNameIndexed(0, program, text);
+    host.programName(program, text);
     text[kProgramNameSize - 1] = 0;
 }
 
@@ -137,7 +137,7 @@ int32_t cegui::rebuildFavourites() {
         if (name[0] >= '1' && name[0] <= '8')
             slots[name[0] - '1'] = p; // a later program with the same digit takes the slot
     }
-    const int32_t cur = effect->getProgram();
+    const int32_t cur = host.currentProgram();
     int32_t selected = 0;
     for (int32_t k = 0; k < 8; ++k) {
         favourites->programOf[k].store(slots[k]);
@@ -156,13 +156,12 @@ void cegui::setFavouriteMarker(int32_t program, char ch) {
             programSelector->setEntry(program, entry);
         }
     }
-    auto lock = effect->lockState();
-    if (effect->programs) (*effect->programs)[program].name[0] = ch;
+    host.setFavouriteMark(program, ch);
 }
 
 int32_t cegui::syncFavourite(int32_t arg) {
     if (favourites == nullptr || programSelector == nullptr) return 0;
-    const int32_t p = arg < 0 ? -1 - arg : effect->getProgram();
+    const int32_t p = arg < 0 ? -1 - arg : host.currentProgram();
     if (p < 0 || p >= kNumPrograms) return favourites->selected.load();
     char name[kProgramNameSize + 1];
     programName(p, name);
@@ -210,7 +209,7 @@ void cegui::favouriteClicked(float value) {
     const int32_t program = favourites->programOf[k].load();
     if (program != -1) {
         favourites->selected.store(k + 1);
-        effect->editorEdit([&] { effect->setProgram(program); });
+        host.selectProgram(program);
     }
     if (stored && frame != nullptr) frame->setDirty();
 }
@@ -253,7 +252,7 @@ void cegui::programCommand(float value, intptr_t extra) {
     const int32_t s = integerPart(value);
     if (s == kNoIndex) return;
     if (extra == 0) {
-        effect->editorEdit([&] { selectFromMenu(s); });
+        selectFromMenu(s);
         return;
     }
     if (extra == -1) {
@@ -276,24 +275,16 @@ void cegui::programCommand(float value, intptr_t extra) {
 
 // A program chosen in the pop-up: copied onto first while the copy button is armed.
 void cegui::selectFromMenu(int32_t s) {
-    const int32_t cur = effect->getProgram();
     if (copyButton != nullptr && copyButton->armed.load() && programSelector->copyMode.load()) {
-        if (cur != s && s >= 0 && s < kNumPrograms && cur >= 0 && cur < kNumPrograms) {
-            auto lock = effect->lockState();
-            ProgramBank& bank = *effect->programs;
-            std::memcpy(bank[s].name, bank[cur].name, sizeof bank[s].name);
-            bank[s].name[0] = ' ';
-            bank[s].name[1] = ' ';
-            std::memcpy(bank[s].values, bank[cur].values, sizeof bank[s].values);
-        }
+        if (s >= 0 && s < kNumPrograms) host.copyCurrentProgramTo(s);
         copyButton->armed.store(0);
         programSelector->copyMode.store(0);
         mode.store(Normal);
-        effect->copyViewState = 0;
+        host.viewState().copyViewState = 0;
         barEnable(kEnableAll);
         if (s >= 0 && s < kNumPrograms) syncFavourite(-1 - s); // program s leaves any slot it held
     }
-    effect->setProgram(s);
+    host.selectProgram(s);
     if (frame != nullptr) frame->setDirty();
 }
 
@@ -305,12 +296,11 @@ void cegui::nameCommand(float value, intptr_t extra, int32_t program) {
         cnameedit->getText(text);
         char full[CTextEdit::kMaxText + 2];
         std::snprintf(full, sizeof full, "%.2s%s", entry, text);
-        if (std::strcmp(full, entry) != 0) effect->setProgramName(full);
+        if (std::strcmp(full, entry) != 0) host.renameCurrentProgram(full);
         return;
     }
     if (value == -1.0f) {
-        // The renamed program: the current one, or the one that was current
-        // when a renaming from another thread was announced.
+        // The renamed program: the one the plug-in named, else the current one.
         const int32_t current = programSelector->getCurrent();
         if (program < 0 || program >= kNumPrograms) program = current;
         const char* name = reinterpret_cast<const char*>(extra);
@@ -336,8 +326,9 @@ void cegui::copyClicked() {
             copyButton->armed.store(1);
             if (programSelector != nullptr) programSelector->copyMode.store(1);
             mode.store(CopyArmed);
-            effect->savedViewState = effect->copyViewState;
-            effect->copyViewState = 2;
+            k27::EditorViewState& words = host.viewState();
+            words.savedViewState = words.copyViewState;
+            words.copyViewState = 2;
             copyButton->setState(2);
             if (programSelector != nullptr) programSelector->setState(2);
             barEnable(kEnableCopyMode);
@@ -358,68 +349,38 @@ void cegui::copyCancel() {
     copyButton->armed.store(0);
     if (programSelector != nullptr) programSelector->copyMode.store(0);
     mode.store(Normal);
-    effect->copyViewState = effect->savedViewState;
+    k27::EditorViewState& words = host.viewState();
+    words.copyViewState = words.savedViewState;
     copyButton->setState(1);
-    if (programSelector != nullptr) programSelector->setState(effect->savedViewState);
+    if (programSelector != nullptr) programSelector->setState(words.savedViewState);
     barEnable(kEnableAll);
 }
 
-void cegui::fileCommand(float value) {
-    // A load changes the current program's values: the host hears of each as one edit.
-    effect->editorEdit([&] { runFileCommand(value); });
-}
+// The file menu's entries, in menu order ("-" rows are separators and run nothing).
+namespace {
+constexpr int32_t kNone = -1;
+constexpr k27::FileAction kAllActions[] = {
+    k27::FileAction::SaveBank,        k27::FileAction::LoadBank,        k27::FileAction(kNone),
+    k27::FileAction::SaveProgram,     k27::FileAction::LoadProgram,     k27::FileAction(kNone),
+    k27::FileAction::SaveDefaultBank, k27::FileAction::LoadDefaultBank, k27::FileAction(kNone),
+    k27::FileAction::RestoreFactory};
+constexpr k27::FileAction kDefaultBankActions[] = {
+    k27::FileAction::SaveDefaultBank, k27::FileAction::LoadDefaultBank, k27::FileAction(kNone),
+    k27::FileAction::RestoreFactory};
+} // namespace
 
-void cegui::runFileCommand(float value) {
+void cegui::fileCommand(float value) {
     const int32_t index = integerPart(value);
-    int32_t result = 0;
-    bool ran = true;
-    if (effect->hostCanFileSelect) {
-        switch (index) {
-        case 0:
-            result = effect->saveFXB(k27::presets::SaveChosenBank);
-            break;
-        case 1:
-            result = effect->loadFXB(k27::presets::LoadChosenBank);
-            break;
-        case 3:
-            result = effect->saveFXP();
-            break;
-        case 4:
-            result = effect->loadFXP();
-            break;
-        case 6:
-            result = effect->saveFXB(k27::presets::SaveDefaultBank);
-            break;
-        case 7:
-            result = effect->loadFXB(k27::presets::LoadDefaultBank);
-            break;
-        case 9:
-            result = effect->loadFXB(k27::presets::RestoreFactoryBank);
-            break;
-        default:
-            ran = false;
-            break;
-        }
-    } else {
-        switch (index) {
-        case 0:
-            result = effect->saveFXB(k27::presets::SaveDefaultBank);
-            break;
-        case 1:
-            result = effect->loadFXB(k27::presets::LoadDefaultBank);
-            break;
-        case 3:
-            result = effect->loadFXB(k27::presets::RestoreFactoryBank);
-            break;
-        default:
-            ran = false;
-            break;
-        }
-    }
-    (void)result; // the file operations trace their own outcome
+    const std::span<const k27::FileAction> entries =
+        host.hostCanSelectFiles() ? std::span<const k27::FileAction>(kAllActions)
+                                  : std::span<const k27::FileAction>(kDefaultBankActions);
+    if (index < 0 || index >= static_cast<int32_t>(entries.size())) return;
+    const k27::FileAction action = entries[static_cast<size_t>(index)];
+    if (action == k27::FileAction(kNone)) return;
+    host.fileAction(action); // the file operations trace their own outcome
     // A load that failed half-way may have changed some programs and not
     // others: bring every entry and slot back in line with the stored names.
-    if (ran) resyncBar();
+    resyncBar();
 }
 
 void cegui::resyncBar() {
@@ -448,7 +409,7 @@ void cegui::barReset() {
     if (setButton != nullptr) setButton->setState(1);
     if (copyButton != nullptr) copyButton->setState(1);
     if (cnameedit != nullptr) cnameedit->setState(0);
-    effect->copyViewState = 0;
+    host.viewState().copyViewState = 0;
 }
 
 void cegui::barEnable(const char* pattern) {

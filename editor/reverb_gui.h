@@ -7,7 +7,7 @@
 
 class reverb_gui : public cegui {
   public:
-    reverb_gui(vst_effect* effect, const ParamRecord* params, k27::EngineMeters* meters);
+    reverb_gui(k27::EditorHost& host, AudioEffect* effect);
     ~reverb_gui() override;
 
     void buildLayout() override;

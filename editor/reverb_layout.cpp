@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/engine_runner.h"
+#include "core/engine_meters.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ void reverb_gui::buildLayout() {
         const int32_t y = g.y + origin[1];
         KnobGroupDesc& d = knobGroups[knobGroupCount++];
         d.head = view(x, y, 68, g.large ? 80 : 63);
-        d.param = params ? &params[i] : nullptr;
         if (g.large) {
             d.knob = {view(x + 22, y + 22, 26, 26), kBitmapLargeCap, kBitmapLargeHandle, 4};
             d.display.view = view(x + 15, y + 67, 38, 13);

@@ -8,8 +8,6 @@
 #include "editor/colours.h"
 #include "editor/param_text.h"
 
-struct ParamRecord;
-
 namespace k27 {
 
 // The presence flag value that marks a record absent: nothing is built from it.
@@ -83,7 +81,6 @@ struct BackgroundDesc {
 
 struct KnobGroupDesc {
     ViewDesc head;
-    const ParamRecord* param = nullptr;
     KnobDesc knob;
     ValueDisplayDesc display;
     ValueEntryDesc entry;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -20,11 +21,6 @@ constexpr const char* kEffectName = "K27";
 constexpr const char* kVendor = "Brackwater Labs";
 constexpr const char* kProduct = "K27 Reverb";
 constexpr int32_t kVendorVersion = 777;
-
-// Editor commands the effect sends itself (the editor's command table).
-constexpr int32_t kEditorProgram = 1005;
-constexpr int32_t kEditorName = 1006;
-constexpr int32_t kEditorActivity = 1012;
 
 // The host's capability questions and our answers, compared in this order.
 struct CapabilityAnswer {
@@ -131,7 +127,7 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     setup();
 
     // 8. the editor (it attaches itself as this effect's editor)
-    guiEditor = new (std::nothrow) reverb_gui(this, core.params(), &core.meters());
+    guiEditor = new (std::nothrow) reverb_gui(editorLink, this);
 
     // 9. program 0, which also tells the host
     setProgram(0);
@@ -142,6 +138,56 @@ static_assert(std::is_base_of_v<AEffEditor, cegui>, "the editor must be an AEffE
 
 vst_effect::~vst_effect() {
     teardown();
+}
+
+// ---------------------------------------------------------------------------------------------
+// the state lock, and what the editor hears when it ends
+
+vst_effect::StateLock::StateLock(vst_effect& effect)
+    : owner(&effect), held(std::in_place, effect.core.lock()) {
+    ++owner->lockDepth;
+}
+
+vst_effect::StateLock::StateLock(StateLock&& other) noexcept
+    : owner(other.owner), held(std::move(other.held)) {
+    other.owner = nullptr;
+}
+
+vst_effect::StateLock::~StateLock() {
+    if (owner) owner->releaseAndNotify(held);
+}
+
+void vst_effect::releaseAndNotify(std::optional<k27::ReverbCore::Lock>& held) {
+    if (--lockDepth > 0) {
+        held.reset();
+        return;
+    }
+    const EditorNotices news = std::exchange(notices, EditorNotices{});
+    k27::EditorView* view = guiEditor;
+    if (view == nullptr || programs == nullptr) {
+        held.reset();
+        return;
+    }
+    // Everything the editor is told is read here, under the lock, so it never asks back.
+    float normalized[kNumParams];
+    float display[kNumParams];
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        if (!(news.parameters & (1u << i))) continue;
+        normalized[i] = core.parameter(i);
+        display[i] = core.params()[i].display;
+    }
+    char name[kProgramNameSize] = {};
+    if (news.renames == 1) copyText(name, (*programs)[news.renamed].name, kProgramNameSize);
+    held.reset();
+
+    for (int32_t i = 0; i < kNumParams; ++i)
+        if (news.parameters & (1u << i)) view->parameterChanged(i, normalized[i], display[i]);
+    if (news.bank || news.renames > 1) {
+        view->bankChanged();
+        return;
+    }
+    if (news.program >= 0) view->programChanged(news.program);
+    if (news.renames == 1) view->programRenamed(news.renamed, name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,7 +217,6 @@ void vst_effect::teardown() {
 void vst_effect::rebuildLocked() {
     setup();
     applyProgramLocked(curProgram);
-    if (guiEditor) guiEditor->postUpdate();
 }
 
 void vst_effect::setSampleRate(float rate) {
@@ -221,12 +266,9 @@ void vst_effect::resume() {
 // parameters
 
 void vst_effect::setParameter(int32_t index, float value) {
-    if (guiEditor && guiEditor->mode != Normal)
-        guiEditor->setUIParameter(kEditorActivity, -3.0f, index);
-
     if (index < 0 || index >= kNumParams) {
         // Editor commands may open file selectors and read files: never under the lock.
-        if (guiEditor) guiEditor->setUIParameter(index, value);
+        if (guiEditor) static_cast<k27::EditorView*>(guiEditor)->command(index, value, 0);
         return;
     }
 
@@ -241,7 +283,7 @@ void vst_effect::setParameter(int32_t index, float value) {
     auto lock = lockState();
     if (!programs) return;
     core.setParameter(index, value);
-    if (guiEditor) guiEditor->setParameter(index, core.params()[index].display);
+    notices.parameters |= 1u << index;
 }
 
 // Any thread, at once: hosts ask from their audio thread too.
@@ -294,15 +336,11 @@ int32_t vst_effect::getProgram() {
 }
 
 void vst_effect::applyProgramLocked(int32_t program) {
-    if (guiEditor && guiEditor->mode != Normal) guiEditor->setUIParameter(kEditorActivity, -1.0f);
     curProgram = program;
     core.selectProgram(program);
     for (int32_t i = 0; i < kNumParams; ++i)
         setParameter(i, (*programs)[program].values[i]);
-    if (guiEditor) {
-        guiEditor->setUIParameter(kEditorProgram, static_cast<float>(program), -1);
-        guiEditor->postUpdate();
-    }
+    notices.program = program;
 }
 
 void vst_effect::notifyHostOfChange() {
@@ -340,14 +378,10 @@ void vst_effect::setProgramName(char* name) {
     {
         auto lock = lockState();
         if (!programs) return;
-        if (guiEditor && guiEditor->mode != Normal)
-            guiEditor->setUIParameter(kEditorActivity, -2.0f);
         normalizeProgramName(work, curProgram);
         std::memcpy((*programs)[curProgram].name, work, sizeof work);
-        if (guiEditor) {
-            guiEditor->setUIParameter(kEditorName, -1.0f, reinterpret_cast<intptr_t>(work));
-            guiEditor->postUpdate();
-        }
+        notices.renamed = curProgram;
+        ++notices.renames;
     }
     notifyHostOfChange();
 }
@@ -493,13 +527,13 @@ int32_t vst_effect::setChunk(void* data, int32_t byteSize, bool isPreset) {
             // The bank is in place: apply the current program the usual way, so the editor and
             // every listener hear of it.
             applyProgramLocked(core.currentProgram());
+            notices.bank = true;
         }
     }
     if (result != 0) {
         debugTrace("vst_effect::setChunk() refused", result);
         return 0;
     }
-    if (guiEditor) guiEditor->bankChanged();
     notifyHostOfChange();
     reportChanges(before, false);
     return 1;

@@ -17,10 +17,14 @@
 //  - file reading and writing and the host's file selector run OUTSIDE the lock;
 //  - host notifications (ioChanged/updateDisplay) are sent after the lock is released when the
 //    caller does not hold it itself;
-//  - the lock is recursive, so the editor may call back into the effect while being notified.
+//  - the editor hears of changes (k27::EditorView) only when the outermost lock has been released,
+//    so it never runs inside the lock and may ask the effect again while it shows the news;
+//  - the lock is recursive: a program change, a bank load and a chunk nest their steps.
 #pragma once
 
 #include "core/reverb_core.h"
+#include "editor/editor_seam.h"
+#include "plugin/editor_link.h"
 #include "presets/program_record.h"
 #include "vst/audioeffectx.h"
 
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -47,8 +52,8 @@ class vst_effect : public AudioEffectX {
     ~vst_effect() override;
 
     // ---- parameters (Parts of the dispatcher and the record's parameter calls) ----
-    // Any thread. 0..kParamCount-1: clip to 0..1, store in the current program, update the engine, show in
-    // the editor. Other indices are editor commands, handed to the editor's setUIParameter.
+    // Any thread. 0..kParamCount-1: clip to 0..1, store in the current program, update the engine,
+    // show in the editor. Other indices are editor commands, handed to the editor's setUIParameter.
     void setParameter(int32_t index, float value) override;
     // The current program's stored value for 0..kParamCount-1, else 0.
     float getParameter(int32_t index) override;
@@ -142,9 +147,20 @@ class vst_effect : public AudioEffectX {
     static void byteSwap32(void* buffer, int32_t byteCount);
 
     // ---- the state lock ----
-    using StateLock = k27::ReverbCore::Lock;
-    // Holds the core's control lock for the lifetime of the returned object.
-    [[nodiscard]] StateLock lockState() { return core.lock(); }
+    // Holds the core's control lock for its lifetime. When the outermost one ends, the editor
+    // hears of what changed meanwhile, after the lock has been released.
+    class StateLock {
+      public:
+        explicit StateLock(vst_effect& effect);
+        StateLock(StateLock&& other) noexcept;
+        StateLock& operator=(StateLock&&) = delete;
+        ~StateLock();
+
+      private:
+        vst_effect* owner;
+        std::optional<k27::ReverbCore::Lock> held;
+    };
+    [[nodiscard]] StateLock lockState() { return StateLock(*this); }
 
     // The editor as its own class, or null (not constructed / construction failed).
     cegui* gui() const { return guiEditor; }
@@ -153,8 +169,8 @@ class vst_effect : public AudioEffectX {
     k27::ReverbCore core;
     ProgramBank* programs = nullptr; // the core's bank; null when it could not be allocated
     uint32_t setup_count = 0;
-    int32_t copyViewState = 0;
-    int32_t savedViewState = 0;
+    // The editor's two view-state words, kept here so that they outlive its window.
+    k27::EditorViewState editorViewState;
     char defaultBankPath[kPathSize] = {};
     bool hostCanFileSelect = false;
     // Selecting or renaming a program tells the host; false while a bank is being applied.
@@ -171,6 +187,20 @@ class vst_effect : public AudioEffectX {
     void renderBlock(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
 
     cegui* guiEditor = nullptr;
+    EditorLink editorLink{*this}; // what the editor asks of this effect
+
+    // What the editor has yet to hear, collected while the lock is held (guarded by it).
+    struct EditorNotices {
+        uint32_t parameters = 0; // bit per parameter index
+        int32_t program = -1;    // the program that became current, or -1
+        int32_t renamed = -1;    // the one program renamed, or -1
+        int32_t renames = 0;     // how many renames
+        bool bank = false;       // many programs changed at once
+    };
+    EditorNotices notices;
+    int32_t lockDepth = 0; // guarded by the lock
+    // The outermost StateLock ends: take the notices, release, tell the editor.
+    void releaseAndNotify(std::optional<k27::ReverbCore::Lock>& held);
     std::vector<uint8_t> chunkMemory;           // what the last getChunk handed out
     std::atomic<std::thread::id> audioThread{}; // the thread of the latest block
     std::atomic<uint32_t> unreported{0};        // changes seen on the audio thread

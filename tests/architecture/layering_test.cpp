@@ -40,14 +40,7 @@ const std::vector<Rule> kRules = {
 
 // Dependencies against the rules that are known and still to be undone, each as
 // "file -> dependency" (a header for an include, a target for a link). Empty it as they go.
-const std::set<std::string> kKnownExceptions = {
-    // The editor reaches into the effect object; it is to talk to the format-neutral core.
-    "editor/cegui.cpp -> plugin/vst_effect.h",
-    "editor/program_bar.cpp -> plugin/vst_effect.h",
-    // The screenshot program builds the whole effect in-process and lives in the editor's tree.
-    "editor/snapshot/main.cpp -> plugin/vst_effect.h",
-    "editor/snapshot/CMakeLists.txt -> k27_plugin_core",
-};
+const std::set<std::string> kKnownExceptions = {};
 
 std::string topFolder(const fs::path& relative) {
     return relative.empty() ? std::string() : relative.begin()->string();
@@ -187,6 +180,33 @@ TEST(Layering, IncludesAndLinksFollowTheDirections) {
     for (const std::string& known : kKnownExceptions)
         EXPECT_TRUE(seen.count(known))
             << "no longer needed, remove from kKnownExceptions: " << known;
+}
+
+// The editor knows its plug-in only through the seam (editor/editor_seam.h): of the core it may
+// see the meter cells alone, and nothing of the plug-in, the preset files or a face.
+TEST(Layering, TheEditorSeesItsPlugInOnlyThroughTheSeam) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::set<std::string> allowed = {"core/engine_meters.h", "presets/program_record.h"};
+    int files = 0;
+    for (auto it = fs::recursive_directory_iterator(kRoot / "editor");
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string ext = it->path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        ++files;
+        std::istringstream lines(readFile(it->path()));
+        std::string line;
+        std::smatch m;
+        while (std::getline(lines, line)) {
+            if (!std::regex_search(line, m, include)) continue;
+            const fs::path target = resolveInclude(it->path(), m[1].str());
+            const std::string to = topFolder(target);
+            if (to == "core" || to == "presets" || to == "plugin" || to == "lv2") {
+                EXPECT_TRUE(allowed.count(target.string()))
+                    << fs::relative(it->path(), kRoot).string() << " includes " << target.string();
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace

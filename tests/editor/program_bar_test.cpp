@@ -5,6 +5,7 @@
 
 #include "editor_fixture.h"
 #include "kit/popup_menu.h"
+#include "presets/fx_files.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(EditorTest, SetStoresTheCurrentProgramOnACell) {
     fx->setProgram(10);
     click(kSetX, kButtonY);
     ASSERT_EQ(gui->mode, SetArmed);
-    EXPECT_EQ(fx->copyViewState, 0);
+    EXPECT_EQ(fx->editorViewState.copyViewState, 0);
     // Only the strip and the set button take clicks now.
     EXPECT_TRUE(gui->favourites->getMouseEnabled());
     EXPECT_FALSE(gui->programSelector->getMouseEnabled());
@@ -119,7 +120,7 @@ TEST_F(EditorTest, CopyOntoAnotherProgram) {
     // No idle here: a blink step could already have flipped the red frames.
     offscreen::click(frame(), kCopyX, kButtonY);
     ASSERT_EQ(gui->mode, CopyArmed);
-    EXPECT_EQ(fx->copyViewState, 2);
+    EXPECT_EQ(fx->editorViewState.copyViewState, 2);
     EXPECT_EQ(gui->copyButton->getState(), 2);
     EXPECT_EQ(gui->programSelector->state.load(), 2);
     EXPECT_FALSE(gui->favourites->getMouseEnabled());
@@ -138,7 +139,7 @@ TEST_F(EditorTest, CopyOntoAnotherProgram) {
         EXPECT_EQ((*fx->programs)[60].values[i], (*fx->programs)[2].values[i]) << i;
     EXPECT_EQ(name(2), "1 Cathedral 1");
     EXPECT_EQ(slots(), kFactorySlots);
-    EXPECT_EQ(fx->copyViewState, 0);
+    EXPECT_EQ(fx->editorViewState.copyViewState, 0);
     EXPECT_EQ(gui->programSelector->state.load(), 0);
     EXPECT_TRUE(gui->favourites->getMouseEnabled());
 }
@@ -170,7 +171,7 @@ TEST_F(EditorTest, CopyModeEndsAndRestoresTheBar) {
     gui->setUIParameter(cegui::kCopy);
     EXPECT_EQ(gui->mode, Normal);
     EXPECT_EQ(gui->copyButton->getState(), 1);
-    EXPECT_EQ(fx->copyViewState, 0);
+    EXPECT_EQ(fx->editorViewState.copyViewState, 0);
     EXPECT_EQ(gui->programSelector->state.load(), 0);
     // A renaming by the host ends it too.
     gui->setUIParameter(cegui::kCopy);
