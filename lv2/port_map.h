@@ -15,6 +15,8 @@
 namespace k27::lv2 {
 
 inline constexpr const char* kPluginUri = "https://brackwater.example/plugins/k27-reverb";
+// The editor's X11 UI (K27_lv2ui.so).
+inline constexpr const char* kUiUri = "https://brackwater.example/plugins/k27-reverb#ui";
 // The state property that carries the bank (an atom:Chunk holding the core's state blob).
 inline constexpr const char* kBankUri = "https://brackwater.example/plugins/k27-reverb#bank";
 

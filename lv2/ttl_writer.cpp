@@ -78,6 +78,10 @@ void writeManifest(std::ostream& out, const ProgramBank& bank) {
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << kBinaryName << "> ;\n"
+        << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n\n";
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << kUiBinaryName << "> ;\n"
         << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n";
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         if (!isFactorySound(p)) continue;
@@ -99,6 +103,23 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
            "the plug-in's own versioned binary record.\" ;\n"
         << "    rdfs:range atom:Chunk .\n\n";
 
+    // The editor: it needs a parent window to embed in, and the idle calls to read its events.
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << kUiBinaryName << "> ;\n"
+        << "    lv2:requiredFeature ui:parent , urid:map , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , log:log ;\n"
+        << "    lv2:extensionData ui:idleInterface";
+    for (const MeterPortInfo& port : kMeterPorts)
+        out << " ;\n    ui:portNotification [\n"
+            << "        ui:plugin <" << kPluginUri << "> ;\n"
+            << "        lv2:symbol \"" << port.symbol << "\" ;\n"
+            << "        ui:protocol ui:floatProtocol\n    ]";
+    out << " ;\n    ui:portNotification [\n"
+        << "        ui:plugin <" << kPluginUri << "> ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        ui:notifyType atom:Object\n    ] .\n\n";
+
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
         << "    doap:name \"K27 Reverb\" ;\n"
@@ -107,6 +128,7 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
         << "    lv2:microVersion " << version.micro << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
         << "    lv2:extensionData state:interface , work:interface ;\n"
+        << "    ui:ui <" << kUiUri << "> ;\n"
         << "    lv2:port";
 
     uint32_t index = 0;
