@@ -14,11 +14,11 @@ struct EngineRunner::Slot {
 
 namespace {
 
-// The largest of a meter cell and a block's peak; the reader may reset the cell at any time.
+// The largest of a meter cell and a block's peak. The reader may reset the cell at any time; a
+// reset that lands between the load and the store is lost, which shows one peak a redraw longer.
+// No read-modify-write: a face that resets the cells every block pays no locked instruction.
 void raise(std::atomic<float>& cell, float peak) {
-    float seen = cell.load(std::memory_order_relaxed);
-    while (peak > seen && !cell.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
-    }
+    if (peak > cell.load(std::memory_order_relaxed)) cell.store(peak, std::memory_order_relaxed);
 }
 
 bool sameBits(float a, float b) {

@@ -63,14 +63,13 @@ float PortMap::display(int32_t index, float v) const {
     return copy.display;
 }
 
-float PortMap::normalized(int32_t index, float portValue) const {
+float PortMap::clipped(int32_t index, float portValue) const {
     const PortRange& r = ranges[index];
-    float u = portValue;
-    if (std::isnan(u))
-        u = r.minimum;
-    else
-        u = std::clamp(u, r.minimum, r.maximum);
-    return clip01(normalizedFromDisplay(params, index, u));
+    return std::isnan(portValue) ? r.minimum : std::clamp(portValue, r.minimum, r.maximum);
+}
+
+float PortMap::normalized(int32_t index, float portValue) const {
+    return clip01(normalizedFromDisplay(params, index, clipped(index, portValue)));
 }
 
 float PortMap::portValue(int32_t index, float v) const {

@@ -15,6 +15,8 @@
 namespace k27::lv2 {
 
 inline constexpr const char* kPluginUri = "https://brackwater.example/plugins/k27-reverb";
+// The editor's X11 UI (K27_lv2ui.so).
+inline constexpr const char* kUiUri = "https://brackwater.example/plugins/k27-reverb#ui";
 // The state property that carries the bank (an atom:Chunk holding the core's state blob).
 inline constexpr const char* kBankUri = "https://brackwater.example/plugins/k27-reverb#bank";
 
@@ -26,7 +28,13 @@ inline constexpr uint32_t kOutR = 3;
 inline constexpr uint32_t kFirstControl = 4; // the 22 parameters, in table order
 inline constexpr uint32_t kFirstMeter = kFirstControl + kParamCount;
 enum Meter : uint32_t { InPeakL, InPeakR, OutPeakL, OutPeakR, ModLight, kMeterCount };
-inline constexpr uint32_t kPortCount = kFirstMeter + kMeterCount;
+// The atom port pair of the program bar (see messages.h): requests in, notices out. Both may be
+// left unconnected.
+inline constexpr uint32_t kControlIn = kFirstMeter + kMeterCount;
+inline constexpr uint32_t kNotifyOut = kControlIn + 1;
+inline constexpr uint32_t kPortCount = kNotifyOut + 1;
+// What each atom port asks of the host's buffer, in bytes.
+inline constexpr uint32_t kAtomBufferSize = 16384;
 
 struct AudioPortInfo {
     const char* symbol;
@@ -67,6 +75,8 @@ class PortMap {
     // range (NaN gives the minimum, infinities the nearer end), through the inverse curve, and
     // the result clipped to 0..1.
     float normalized(int32_t index, float portValue) const;
+    // A port value clipped to the port's range as normalized() clips it.
+    float clipped(int32_t index, float portValue) const;
     // The port value that stands for normalized v: the float nearest v's display value whose
     // normalized() is exactly v, or, where the curve skips v, whose normalized() comes closest.
     float portValue(int32_t index, float v) const;

@@ -12,6 +12,10 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+                                  "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+                                  "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+                                  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                                   "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -74,6 +78,10 @@ void writeManifest(std::ostream& out, const ProgramBank& bank) {
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << kBinaryName << "> ;\n"
+        << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n\n";
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << kUiBinaryName << "> ;\n"
         << "    rdfs:seeAlso <" << kDescriptionFile << "> .\n";
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         if (!isFactorySound(p)) continue;
@@ -95,32 +103,50 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
            "the plug-in's own versioned binary record.\" ;\n"
         << "    rdfs:range atom:Chunk .\n\n";
 
+    // The editor: it needs a parent window to embed in, and the idle calls to read its events.
+    out << "<" << kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << kUiBinaryName << "> ;\n"
+        << "    lv2:requiredFeature ui:parent , urid:map , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , log:log ;\n"
+        << "    lv2:extensionData ui:idleInterface";
+    for (const MeterPortInfo& port : kMeterPorts)
+        out << " ;\n    ui:portNotification [\n"
+            << "        ui:plugin <" << kPluginUri << "> ;\n"
+            << "        lv2:symbol \"" << port.symbol << "\" ;\n"
+            << "        ui:protocol ui:floatProtocol\n    ]";
+    out << " ;\n    ui:portNotification [\n"
+        << "        ui:plugin <" << kPluginUri << "> ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        ui:notifyType atom:Object\n    ] .\n\n";
+
     out << "<" << kPluginUri << ">\n"
         << "    a lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
         << "    doap:name \"K27 Reverb\" ;\n"
         << "    doap:maintainer [ foaf:name \"Brackwater Labs\" ] ;\n"
         << "    lv2:minorVersion " << version.minor << " ;\n"
         << "    lv2:microVersion " << version.micro << " ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log ;\n"
-        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
+        << "    lv2:extensionData state:interface , work:interface ;\n"
+        << "    ui:ui <" << kUiUri << "> ;\n"
         << "    lv2:port";
 
     uint32_t index = 0;
     auto open = [&](const char* kind, const char* direction) {
         out << (index == 0 ? " [\n" : " , [\n");
-        out << "        a lv2:" << kind << " , lv2:" << direction << " ;\n"
+        out << "        a " << kind << " , lv2:" << direction << " ;\n"
             << "        lv2:index " << index << " ;\n";
         ++index;
     };
     for (const AudioPortInfo& port : kAudioPorts) {
-        open("AudioPort", port.output ? "OutputPort" : "InputPort");
+        open("lv2:AudioPort", port.output ? "OutputPort" : "InputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name \"" << port.name << "\"\n    ]";
     }
     for (int32_t i = 0; i < kParamCount; ++i) {
         const ControlPortInfo& port = kControlPorts[i];
         const PortRange& range = map.range(i);
-        open("ControlPort", "InputPort");
+        open("lv2:ControlPort", "InputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name " << turtleString(trimmed(map.table()[i].name)) << " ;\n"
             << "        lv2:default " << turtleFloat(map.portValue(i, bank[0].values[i])) << " ;\n"
@@ -131,7 +157,7 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
         out << "\n    ]";
     }
     for (const MeterPortInfo& port : kMeterPorts) {
-        open("ControlPort", "OutputPort");
+        open("lv2:ControlPort", "OutputPort");
         out << "        lv2:symbol \"" << port.symbol << "\" ;\n"
             << "        lv2:name \"" << port.name << "\" ;\n"
             << "        lv2:default 0.0 ;\n"
@@ -143,6 +169,22 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
             out << " ;\n        units:unit units:coef";
         out << "\n    ]";
     }
+    open("atom:AtomPort", "InputPort");
+    out << "        lv2:symbol \"control\" ;\n"
+        << "        lv2:name \"Program bar requests\" ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports patch:Message ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:portProperty lv2:connectionOptional ;\n"
+        << "        rsz:minimumSize " << kAtomBufferSize << "\n    ]";
+    open("atom:AtomPort", "OutputPort");
+    out << "        lv2:symbol \"notify\" ;\n"
+        << "        lv2:name \"Program bar notices\" ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports patch:Message ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:portProperty lv2:connectionOptional ;\n"
+        << "        rsz:minimumSize " << kAtomBufferSize << "\n    ]";
     out << " .\n";
 }
 

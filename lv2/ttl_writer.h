@@ -11,6 +11,7 @@
 namespace k27::lv2 {
 
 inline constexpr const char* kBinaryName = "K27_lv2.so";
+inline constexpr const char* kUiBinaryName = "K27_lv2ui.so";
 inline constexpr const char* kDescriptionFile = "k27.ttl";
 inline constexpr const char* kPresetsFile = "presets.ttl";
 

@@ -24,7 +24,7 @@ bundle="$build/lib/lv2/K27.lv2"
 mkdir -p "$HOME/.lv2"
 rm -rf "$HOME/.lv2/.K27.lv2.new" "$HOME/.lv2/.K27.lv2.old"
 install -d -m 755 "$HOME/.lv2/.K27.lv2.new"
-install -m 644 "$bundle"/*.ttl "$bundle"/K27_lv2.so "$HOME/.lv2/.K27.lv2.new/"
+install -m 644 "$bundle"/*.ttl "$bundle"/K27_lv2.so "$bundle"/K27_lv2ui.so "$HOME/.lv2/.K27.lv2.new/"
 if [ -e "$HOME/.lv2/K27.lv2" ]; then mv "$HOME/.lv2/K27.lv2" "$HOME/.lv2/.K27.lv2.old"; fi
 mv "$HOME/.lv2/.K27.lv2.new" "$HOME/.lv2/K27.lv2"
 rm -rf "$HOME/.lv2/.K27.lv2.old"

@@ -11,6 +11,7 @@
 #include <lv2/log/log.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
@@ -130,7 +131,7 @@ class Instance {
         if (!instance) return;
         for (int32_t i = 0; i < kParamCount; ++i)
             ports[kFirstControl + i] = defaults()[i];
-        for (uint32_t p = kFirstControl; p < kPortCount; ++p)
+        for (uint32_t p = kFirstControl; p < kControlIn; ++p)
             lilv_instance_connect_port(instance, p, &ports[p]);
         lilv_instance_activate(instance);
     }
@@ -357,6 +358,12 @@ TEST(Lv2Module, ExportsOnlyTheDescriptorAndLinksNoWindowLibraries) {
     }
 }
 
+TEST(Lv2Module, TheEditorModuleExportsOnlyItsDescriptor) {
+    const std::string binary = kBundle + "/K27_lv2ui.so";
+    EXPECT_EQ(commandWords("nm -D --defined-only '" + binary + "'", 2),
+              (std::set<std::string>{"lv2ui_descriptor"}));
+}
+
 // ---- the description ----
 
 struct ExpectedPort {
@@ -449,8 +456,43 @@ TEST_F(Lv2Test, PortsAreTheTableInDisplayUnits) {
         EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)),
                      kMeterPorts[m].symbol);
     }
-    for (LilvNode* n : {hardRt, stateIface, audio, control, input, output, unit, logarithmic})
+    // The program bar's atom pair, which a host may leave unconnected.
+    LilvNode* atomPort = w.node(LV2_ATOM__AtomPort);
+    LilvNode* optional = w.node(LV2_CORE__connectionOptional);
+    for (const uint32_t p : {kControlIn, kNotifyOut}) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, p);
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, atomPort));
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, p == kControlIn ? input : output));
+        EXPECT_TRUE(lilv_port_has_property(plugin, port, optional));
+        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)),
+                     p == kControlIn ? "control" : "notify");
+    }
+    for (LilvNode* n :
+         {hardRt, stateIface, audio, control, input, output, unit, logarithmic, atomPort, optional})
         lilv_node_free(n);
+}
+
+TEST_F(Lv2Test, TheEditorIsAnX11UiThatNeedsAParentAndIdleCalls) {
+    World& w = world();
+    LilvUIs* uis = lilv_plugin_get_uis(w.plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), kUiUri);
+    LilvNode* x11 = w.node(LV2_UI__X11UI);
+    EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+    char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    EXPECT_EQ(std::filesystem::path(binary).filename(), "K27_lv2ui.so");
+    lilv_free(binary);
+    LilvNode* required = w.node(LV2_CORE__requiredFeature);
+    LilvNodes* features = lilv_world_find_nodes(w.world, lilv_ui_get_uri(ui), required, nullptr);
+    std::set<std::string> names;
+    LILV_FOREACH(nodes, i, features)
+    names.insert(lilv_node_as_uri(lilv_nodes_get(features, i)));
+    EXPECT_EQ(names, (std::set<std::string>{LV2_UI__parent, LV2_URID__map, LV2_UI__idleInterface}));
+    lilv_nodes_free(features);
+    lilv_node_free(required);
+    lilv_node_free(x11);
+    lilv_uis_free(uis);
 }
 
 // ---- presets ----

@@ -70,7 +70,7 @@ TEST(Lv2Run, BlocksWithMovingPortsAndARestoreAllocateNothing) {
     d->connect_port(h, kInR, in.data() + kFrames);
     d->connect_port(h, kOutL, out.data());
     d->connect_port(h, kOutR, out.data() + kFrames);
-    for (uint32_t p = kFirstControl; p < kPortCount; ++p)
+    for (uint32_t p = kFirstControl; p < kControlIn; ++p)
         d->connect_port(h, p, &ports[p]);
     d->activate(h);
 
