@@ -163,6 +163,7 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     void copyClicked();
     void copyCancel();
     void fileCommand(float value);
+    void chooseFileFor(k27::FileAction action);
     void barReset();
     void barEnable(const char* pattern);
     void activity(float value, intptr_t extra);

@@ -87,10 +87,15 @@ class EditorHost {
     virtual void setFavouriteMark(int32_t program, char mark) = 0;
 
     // ---- files ----
-    // Whether the host offers its own file selector for the chosen-file actions.
+    // Whether the host offers its own file selector for the chosen-file actions. When it does
+    // not, the editor asks the user with its own dialog and passes the path.
     virtual bool hostCanSelectFiles() = 0;
     // Runs a file action; its result code (0 done, -2 cancelled, other values failures).
     virtual int32_t fileAction(FileAction action) = 0;
+    // A chosen-file action on a file the editor's own dialog chose; the result as above.
+    virtual int32_t fileActionAt(FileAction action, const char* path) = 0;
+    // The default bank file's path ("" when there is none), for the dialog's shortcuts.
+    virtual const char* defaultBankFile() = 0;
 
     // ---- what the editor keeps and watches ----
     virtual EditorViewState& viewState() = 0;

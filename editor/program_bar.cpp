@@ -3,6 +3,9 @@
 #include "editor/cegui.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <new>
 #include <span>
@@ -10,6 +13,8 @@
 #include "debug_trace.h"
 #include "editor/controls.h"
 #include "editor/editor_detail.h"
+#include "editor/editor_settings.h"
+#include "kit/file_dialog.h"
 #include "presets/program_record.h"
 
 using namespace k27::editor_detail;
@@ -71,6 +76,8 @@ void cegui::buildTopBar() {
             char name[kProgramNameSize + 1];
             programName(currentProgram(), name);
             field->setText(visiblePart(name));
+            // What a program name holds after its two-character favourite prefix.
+            field->setMaxLength(kProgramNameSize - 3);
             frame->addView(field);
             cnameedit = field;
         }
@@ -86,17 +93,13 @@ void cegui::buildTopBar() {
             menu->setBackColor(k27::toCColor(k27::colourWhite));
             menu->setFrameColor(k27::toCColor(k27::colourWhite));
             menu->setHoriAlign(kCenterText);
-            if (host.hostCanSelectFiles()) {
-                for (const char* entry :
-                     {"Save Preset Bank...", "Load Preset Bank...", "-", "Save Preset...",
-                      "Load Preset...", "-", "Save As Default Preset Bank",
-                      "Load Default Preset Bank", "-", "Restore Factory Presets"})
-                    menu->addEntry(entry);
-            } else {
-                for (const char* entry : {"Save As Default Preset Bank", "Load Default Preset Bank",
-                                          "-", "Restore Factory Presets"})
-                    menu->addEntry(entry);
-            }
+            // The whole menu in every host: where the host cannot select files, the editor's
+            // own dialog chooses them.
+            for (const char* entry :
+                 {"Save Preset Bank...", "Load Preset Bank...", "-", "Save Preset...",
+                  "Load Preset...", "-", "Save As Default Preset Bank", "Load Default Preset Bank",
+                  "-", "Restore Factory Presets"})
+                menu->addEntry(entry);
             frame->addView(menu);
             fileMenu = menu;
             if (topBar.fileCaption.present()) {
@@ -378,23 +381,68 @@ constexpr k27::FileAction kAllActions[] = {
     k27::FileAction::SaveProgram,     k27::FileAction::LoadProgram,     k27::FileAction(kNone),
     k27::FileAction::SaveDefaultBank, k27::FileAction::LoadDefaultBank, k27::FileAction(kNone),
     k27::FileAction::RestoreFactory};
-constexpr k27::FileAction kDefaultBankActions[] = {
-    k27::FileAction::SaveDefaultBank, k27::FileAction::LoadDefaultBank, k27::FileAction(kNone),
-    k27::FileAction::RestoreFactory};
+
+bool choosesAFile(k27::FileAction action) {
+    return action == k27::FileAction::SaveBank || action == k27::FileAction::LoadBank ||
+           action == k27::FileAction::SaveProgram || action == k27::FileAction::LoadProgram;
+}
 } // namespace
 
 void cegui::fileCommand(float value) {
     const int32_t index = integerPart(value);
-    const std::span<const k27::FileAction> entries =
-        host.hostCanSelectFiles() ? std::span<const k27::FileAction>(kAllActions)
-                                  : std::span<const k27::FileAction>(kDefaultBankActions);
+    const std::span<const k27::FileAction> entries(kAllActions);
     if (index < 0 || index >= static_cast<int32_t>(entries.size())) return;
     const k27::FileAction action = entries[static_cast<size_t>(index)];
     if (action == k27::FileAction(kNone)) return;
+    if (choosesAFile(action) && !host.hostCanSelectFiles()) {
+        chooseFileFor(action);
+        return;
+    }
     host.fileAction(action); // the file operations trace their own outcome
     // A load that failed half-way may have changed some programs and not
     // others: bring every entry and slot back in line with the stored names.
     resyncBar();
+}
+
+// The editor's own file dialog, for hosts without a file selector. It does not block: the
+// action runs when the user has chosen (at a later idle), and a cancel does nothing.
+void cegui::chooseFileFor(k27::FileAction action) {
+    if (frame == nullptr) return;
+    using k27::kit::FileDialogOptions;
+    const bool bank = action == k27::FileAction::SaveBank || action == k27::FileAction::LoadBank;
+    const bool save = action == k27::FileAction::SaveBank || action == k27::FileAction::SaveProgram;
+    FileDialogOptions options;
+    options.mode = save ? FileDialogOptions::Mode::Save : FileDialogOptions::Mode::Open;
+    options.title = bank ? (save ? "Save Preset Bank To File" : "Load Preset Bank From File")
+                         : (save ? "Save Preset To File" : "Load Preset From File");
+    options.extension = bank ? "fxb" : "fxp";
+    options.scale = frame->getScale();
+
+    k27::EditorSettings settings = k27::EditorSettings::load(k27::editorSettingsPath());
+    const std::string* last = settings.get("lastfolder");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path bankFolder =
+        std::filesystem::path(host.defaultBankFile()).parent_path();
+    if (home != nullptr && home[0] == '/') options.shortcuts.push_back({"Home", home});
+    if (!bankFolder.empty()) options.shortcuts.push_back({"Default bank", bankFolder});
+    if (last != nullptr && !last->empty()) options.shortcuts.push_back({"Last used", *last});
+    options.folder = last != nullptr && !last->empty()   ? std::filesystem::path(*last)
+                     : home != nullptr && home[0] == '/' ? std::filesystem::path(home)
+                                                         : bankFolder;
+    if (save) {
+        char name[kProgramNameSize + 1];
+        programName(currentProgram(), name);
+        options.name = bank ? std::string("K27 Bank.fxb") : std::string(visiblePart(name)) + ".fxp";
+    }
+    frame->openFileDialog(options, [this, action](const k27::kit::FileDialogResult& chosen) {
+        if (!chosen) return; // cancelled
+        k27::EditorSettings remembered = k27::EditorSettings::load(k27::editorSettingsPath());
+        if (remembered.set("lastfolder", chosen->parent_path().string()))
+            remembered.save(k27::editorSettingsPath());
+        host.fileActionAt(action, chosen->c_str());
+        resyncBar();
+        postUpdate();
+    });
 }
 
 void cegui::resyncBar() {

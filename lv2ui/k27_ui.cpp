@@ -118,8 +118,31 @@ class K27Ui final : public EditorHost {
         send(RequestKind::Favourite, program, nullptr, mark);
     }
 
-    // No file selector of our own yet: the bar offers the default bank and the factory restore.
+    // LV2 hosts offer plug-in UIs no file selector: the editor's own dialog chooses the files.
     bool hostCanSelectFiles() override { return false; }
+    int32_t fileActionAt(FileAction action, const char* path) override {
+        if (path == nullptr || path[0] == '\0') return -1;
+        switch (action) {
+        case FileAction::SaveBank:
+            send(RequestKind::SaveBank, 0, path);
+            return 0;
+        case FileAction::LoadBank:
+            send(RequestKind::LoadBank, 0, path);
+            return 0;
+        case FileAction::SaveProgram:
+            send(RequestKind::SaveProgram, 0, path);
+            return 0;
+        case FileAction::LoadProgram:
+            send(RequestKind::LoadProgram, 0, path);
+            return 0;
+        default:
+            return fileAction(action);
+        }
+    }
+    const char* defaultBankFile() override {
+        bankFile = defaultBankPath();
+        return bankFile.c_str();
+    }
     int32_t fileAction(FileAction action) override {
         const std::string bank = defaultBankPath();
         switch (action) {
@@ -229,6 +252,7 @@ class K27Ui final : public EditorHost {
     int32_t current = 0;
     char names[kNumPrograms][kProgramNameSize];
     EngineMeters levels;
+    std::string bankFile; // what defaultBankFile() last answered
     EditorViewState viewWords;
 };
 

@@ -105,6 +105,18 @@ int32_t EditorLink::fileAction(k27::FileAction action) {
     return result;
 }
 
+int32_t EditorLink::fileActionAt(k27::FileAction action, const char* path) {
+    if (path == nullptr || path[0] == '\0') return -1;
+    fx.chosenPath = path; // what the host's selector would have answered
+    const int32_t result = fileAction(action);
+    fx.chosenPath = nullptr;
+    return result;
+}
+
+const char* EditorLink::defaultBankFile() {
+    return fx.defaultBankPath;
+}
+
 k27::EditorViewState& EditorLink::viewState() {
     return fx.editorViewState;
 }

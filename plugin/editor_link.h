@@ -25,6 +25,8 @@ class EditorLink final : public k27::EditorHost {
 
     bool hostCanSelectFiles() override;
     int32_t fileAction(k27::FileAction action) override;
+    int32_t fileActionAt(k27::FileAction action, const char* path) override;
+    const char* defaultBankFile() override;
 
     k27::EditorViewState& viewState() override;
     k27::EngineMeters* meters() override;

@@ -316,6 +316,15 @@ int32_t vst_effect::getUserPath(char* path, int32_t mode) {
         debugTrace("getUserPath(): NULL PATH PARAM");
         return -1;
     }
+    if (chosenPath != nullptr) {
+        if (std::strlen(chosenPath) >= static_cast<size_t>(kPathSize)) {
+            debugTrace("getUserPath(): chosen path too long");
+            return -3;
+        }
+        std::strcpy(path, chosenPath);
+        debugTrace("getUserPath(): chosen in the editor", path);
+        return 0;
+    }
     if (!hostCanFileSelect) {
         debugTrace("getUserPath(): HOST CAN NOT DO openFileSelector");
         return -3;

@@ -173,6 +173,9 @@ class vst_effect : public AudioEffectX {
     k27::EditorViewState editorViewState;
     char defaultBankPath[kPathSize] = {};
     bool hostCanFileSelect = false;
+    // A file the editor's own dialog chose: getUserPath answers it instead of asking the host
+    // (the editor's thread, for the length of one file action).
+    const char* chosenPath = nullptr;
     // Selecting or renaming a program tells the host; false while a bank is being applied.
     std::atomic<bool> notifyHost{true};
 

@@ -1,9 +1,12 @@
 // The top bar: favourites, set and copy modes, renaming, the file menu.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "editor_fixture.h"
+#include "kit/file_dialog.h"
 #include "kit/popup_menu.h"
 #include "presets/fx_files.h"
 
@@ -235,7 +238,7 @@ class FileMenuTest : public EditorTest, public ::testing::WithParamInterface<int
 TEST_P(FileMenuTest, RestoreFactoryPresetsFromItsEntry) {
     const bool selector = GetParam() != 0;
     ASSERT_EQ(fx->hostCanFileSelect, selector);
-    const int entries = selector ? 10 : 4;
+    const int entries = 10; // the whole menu, with or without the host's selector
     EXPECT_EQ(gui->fileMenu->getNbEntries(), entries);
     char text[COptionMenu::kMaxEntryText];
     gui->fileMenu->getEntry(entries - 1, text);
@@ -260,6 +263,62 @@ TEST_P(FileMenuTest, RestoreFactoryPresetsFromItsEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFileSelector, FileMenuTest, ::testing::Values(0, 1));
+
+// A host without a file selector: the editor's own dialog chooses the files, a save and a load
+// go through it, and a cancel does nothing.
+class OwnDialogTest : public EditorTest {
+  protected:
+    intptr_t fileSelectorAnswer() override { return 0; }
+    static CKeyCode key(CVirtualKey virt) { return CKeyCode{0, virt, 0}; }
+    void type(const char* text) {
+        for (const char* p = text; *p; ++p)
+            frame()->getFileDialog()->onKeyDown(CKeyCode{*p, kVKeyNone, 0});
+    }
+};
+
+TEST_F(OwnDialogTest, ABankSavedThroughTheEditorsDialogLoadsBack) {
+    const std::string home = configDir + "/home";
+    std::filesystem::create_directories(home);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    ASSERT_FALSE(fx->hostCanFileSelect);
+    fx->setProgram(20);
+    fx->setProgramName(const_cast<char*>("6 Saved"));
+
+    gui->setUIParameter(cegui::kFile, 0.0f); // Save Preset Bank...
+    ASSERT_NE(frame()->getFileDialog(), nullptr);
+    EXPECT_EQ(frame()->getFileDialog()->getFolder(), home);
+    frame()->getFileDialog()->onKeyDown(key(kVKeyBack)); // the offered name goes
+    type("mine");
+    frame()->getFileDialog()->onKeyDown(key(kVKeyReturn));
+    gui->idle();
+    EXPECT_EQ(frame()->getFileDialog(), nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(home + "/mine.fxb"));
+
+    gui->setUIParameter(cegui::kFile, 9.0f); // Restore Factory Presets
+    ASSERT_EQ(name(20), "  FX Prefader Vocoder");
+    // A cancelled load changes nothing.
+    gui->setUIParameter(cegui::kFile, 1.0f);
+    ASSERT_NE(frame()->getFileDialog(), nullptr);
+    frame()->getFileDialog()->onKeyDown(key(kVKeyEscape));
+    gui->idle();
+    EXPECT_EQ(name(20), "  FX Prefader Vocoder");
+    // The load starts in the last folder used and finds the file by its first letters.
+    gui->setUIParameter(cegui::kFile, 1.0f); // Load Preset Bank...
+    ASSERT_NE(frame()->getFileDialog(), nullptr);
+    EXPECT_EQ(frame()->getFileDialog()->getFolder(), home);
+    type("mi");
+    frame()->getFileDialog()->onKeyDown(key(kVKeyReturn));
+    gui->idle();
+    EXPECT_EQ(name(20), "6 Saved");
+    EXPECT_EQ(entry(20), "6 Saved");
+    EXPECT_EQ(slots()[5], 20);
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
 
 TEST_F(EditorTest, BankSaveAndLoadThroughTheFileSelector) {
     const std::string path = configDir + "/mine.fxb";

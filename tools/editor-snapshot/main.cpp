@@ -77,6 +77,8 @@ class SnapshotHost final : public k27::EditorHost {
     }
     bool hostCanSelectFiles() override { return true; }
     int32_t fileAction(k27::FileAction) override { return -2; }
+    int32_t fileActionAt(k27::FileAction, const char*) override { return -2; }
+    const char* defaultBankFile() override { return ""; }
     k27::EditorViewState& viewState() override { return words; }
     k27::EngineMeters* meters() override { return &core.meters(); }
 
