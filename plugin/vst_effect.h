@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,8 +48,8 @@ class vst_effect : public AudioEffectX {
     ~vst_effect() override;
 
     // ---- parameters (Parts of the dispatcher and the record's parameter calls) ----
-    // Any thread. 0..kParamCount-1: clip to 0..1, store in the current program, update the engine, show in
-    // the editor. Other indices are editor commands, handed to the editor's setUIParameter.
+    // Any thread. 0..kParamCount-1: clip to 0..1, store in the current program, update the engine,
+    // show in the editor. Other indices are editor commands, handed to the editor's setUIParameter.
     void setParameter(int32_t index, float value) override;
     // The current program's stored value for 0..kParamCount-1, else 0.
     float getParameter(int32_t index) override;
@@ -139,6 +140,11 @@ class vst_effect : public AudioEffectX {
     int32_t loadFXP();
     int32_t saveFXP();
     int32_t getUserPath(char* path, int32_t mode);
+    // Construction: the default bank into the store. Missing, it is written from the factory
+    // programs; damaged, short or unreadable, it is kept beside itself (K27_def.fxb.damaged-...)
+    // and a new one is written from every program it still gave and the factory programs for
+    // the rest; not a regular file (FIFO, device, folder), it is left alone.
+    void loadDefaultBankAtStart();
     static void byteSwap32(void* buffer, int32_t byteCount);
 
     // ---- the state lock ----
@@ -157,6 +163,11 @@ class vst_effect : public AudioEffectX {
     int32_t savedViewState = 0;
     char defaultBankPath[kPathSize] = {};
     bool hostCanFileSelect = false;
+    // Where a damaged default bank went at construction; empty when none was found. A host
+    // asks for it with the vendor-specific request presets/default_bank.h names.
+    std::string keptBankPath;
+    // Programs the latest bank load took from its file.
+    int32_t programsTaken = 0;
     // Selecting or renaming a program tells the host; false while a bank is being applied.
     std::atomic<bool> notifyHost{true};
 
