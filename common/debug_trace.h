@@ -32,9 +32,7 @@ inline void emitTrace(const char*, const TraceValue&) {}
 
 } // namespace k27
 
-inline void debugTrace(const char* message) {
-    k27::emitTrace(message, {});
-}
+inline void debugTrace(const char* message) { k27::emitTrace(message, {}); }
 inline void debugTrace(const char* message, int32_t value) {
     k27::emitTrace(message, {k27::TraceKind::Int, value, 0.0f, nullptr});
 }
