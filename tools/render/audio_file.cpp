@@ -189,6 +189,25 @@ SF_VIRTUAL_IO AudioReader::memoryIo_ = {
     [](void* self) -> sf_count_t { return static_cast<AudioReader*>(self)->memoryPos_; },
 };
 
+namespace {
+
+// All of a stream (standard input, a pipe, a FIFO) in memory: libsndfile needs to seek.
+bool readStream(int fd, std::vector<uint8_t>& bytes, std::string& error) {
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+}
+
+} // namespace
+
 bool AudioReader::open(const std::string& path, std::string& error) {
     if (path == "-") {
         if (isatty(STDIN_FILENO)) {
@@ -196,18 +215,7 @@ bool AudioReader::open(const std::string& path, std::string& error) {
             return false;
         }
         std::vector<uint8_t> bytes;
-        uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::string("cannot be read: ") + std::strerror(errno);
-                return false;
-            }
-            if (n == 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        return openMemory(std::move(bytes), error);
+        return readStream(STDIN_FILENO, bytes, error) && openMemory(std::move(bytes), error);
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -218,8 +226,20 @@ bool AudioReader::open(const std::string& path, std::string& error) {
         error = "is a folder, not an audio file";
         return false;
     }
+    if (S_ISFIFO(st.st_mode)) {
+        // A pipe the user named (a shell's <(...)): read like standard input.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        const bool read = readStream(fd, bytes, error);
+        ::close(fd);
+        return read && openMemory(std::move(bytes), error);
+    }
     if (!S_ISREG(st.st_mode)) {
-        error = "is not a regular file (use - to read standard input)";
+        error = "is not a regular file or a pipe";
         return false;
     }
     if (st.st_size == 0) {
