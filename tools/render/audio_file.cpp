@@ -327,7 +327,8 @@ void AudioReader::readAhead() {
         const size_t frames = size_t(std::max<sf_count_t>(got, 0));
         buffer.resize(frames * size_t(ch));
         if (ch == 1) {
-            std::memcpy(buffer.data(), interleaved.data(), frames * sizeof(float));
+            // An empty buffer may have no memory at all, and memcpy takes no null pointer.
+            if (frames > 0) std::memcpy(buffer.data(), interleaved.data(), frames * sizeof(float));
         } else {
             for (size_t i = 0; i < frames; ++i) {
                 buffer[i] = interleaved[2 * i];
