@@ -617,7 +617,19 @@ TEST_F(CliTest, StandardInputAndOutputCarryTheAudio) {
         EXPECT_EQ(got.r, want.r);
         std::filesystem::remove(path("out.wav"));
     }
-    // A terminal neither gives nor takes audio; a cut stream is refused like a cut file.
+    // A named pipe (what a shell's <(...) hands over) reads like standard input.
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::ofstream(path("pipe"), std::ios::binary) << slurp(path("in.wav"));
+        _exit(0);
+    }
+    const RunResult piped = render({"--tail", "0.5", path("pipe"), path("out.wav")});
+    waitpid(writer, nullptr, 0);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(readAudio(path("out.wav")).l, readAudio(path("ref.wav")).l);
+
+    // A cut stream is refused like a cut file.
     std::string wav = slurp(path("in.wav"));
     std::ofstream(path("cut.wav"), std::ios::binary) << wav.substr(0, wav.size() / 2);
     stdin_ = path("cut.wav");
