@@ -8,7 +8,9 @@
 // audio block sees a program either before or after it changes, never half of it.
 //
 // Saving never destroys the file that was there: the bytes go to a temporary file in the same
-// folder, which replaces the target only once every byte is on disk.
+// folder, which replaces the target only once every byte is on disk (common/atomic_file.h says
+// what is done with links, devices, FIFOs and files in read-only folders). Reading never asks
+// for write access, and the default bank is only read when it is a regular file.
 #include "plugin/vst_effect.h"
 
 #include "common/atomic_file.h"
