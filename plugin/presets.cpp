@@ -77,6 +77,7 @@ int32_t vst_effect::loadFXB(int32_t mode) {
         return -3;
     }
     NotifyHostRestore restore{notifyHost};
+    programsTaken = 0;
     if (mode != LoadDefaultBankQuietly) notifyHost = false;
     if (mode == RestoreFactoryBank) {
         // Factory restore: every program, names and favourites included, comes back from the
