@@ -4,10 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace k27 {
@@ -65,6 +69,50 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool AtomicFile::openStaging(std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = folder + "/.k27-stage-XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ >= 0) ::unlink(name.c_str());
+    }
+    if (fd_ < 0) {
+        error = "cannot create a staging file in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::openInPlace(int flags, std::string& error) {
+    // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting for one, and
+    // a device does not wait for a carrier. Writes block again once it is open.
+    const int fd = ::open(target_.c_str(), flags | O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENXIO ? std::string("is a FIFO that no program reads from")
+                               : std::string("cannot be written: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        error = "is not a file that can be saved to";
+        return false;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    targetFd_ = fd;
+    targetIsFile_ = S_ISREG(st.st_mode);
+    if (!openStaging(error)) {
+        ::close(targetFd_);
+        targetFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFile::create(const std::string& path, std::string& error, ExistingFile existing) {
     discard();
     target_ = path;
@@ -74,22 +122,39 @@ bool AtomicFile::create(const std::string& path, std::string& error, ExistingFil
         error = "is a folder, not a file name";
         return false;
     }
+    // A link is followed: what it names is saved, in its own folder, and the link stays. A link
+    // to nothing yet names the file to create.
     struct stat st;
-    if (existing == ExistingFile::Replace) {
-        if (stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) {
+            target_ = resolved;
+        } else {
+            fs::path named = fs::weakly_canonical(path, ec);
+            if (ec) {
+                error = std::string("is a link that cannot be followed: ") + ec.message();
+                return false;
+            }
+            target_ = named.string();
+        }
+    }
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
             error = "is a folder";
             return false;
         }
-    } else {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(target_, ec))) {
-            fs::path resolved = fs::weakly_canonical(target_, ec);
-            if (!ec) target_ = resolved.string();
+        // A device or a FIFO is a destination, not a file to replace.
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return openInPlace(0, error);
+        if (!S_ISREG(st.st_mode)) {
+            error = S_ISSOCK(st.st_mode) ? "is a socket, not a file" : "is not a regular file";
+            return false;
         }
         // Opened for writing in place, such a file would refuse; the rename alone would
         // replace it.
-        if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+        if (existing == ExistingFile::Update && ::access(target_.c_str(), W_OK) != 0) {
             error = "may not be written to";
             return false;
         }
@@ -107,7 +172,13 @@ bool AtomicFile::create(const std::string& path, std::string& error, ExistingFil
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        error = "cannot create a file in folder " + folder + ": " + std::strerror(errno);
+        const int cause = errno;
+        // A folder that takes no new file may still hold a file that can be written.
+        if (exists && (cause == EACCES || cause == EPERM || cause == EROFS)) {
+            std::string inPlaceError;
+            if (openInPlace(0, inPlaceError)) return true;
+        }
+        error = "cannot create a file in folder " + folder + ": " + std::strerror(cause);
         return false;
     }
     fd_ = fd;
@@ -115,9 +186,79 @@ bool AtomicFile::create(const std::string& path, std::string& error, ExistingFil
     slot_ = registerTemp(temp_);
     keepMode_ = existing == ExistingFile::Update;
     // An existing target keeps the permissions its owner gave it.
-    if (keepMode_ && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd_, st.st_mode & 07777);
+    if (keepMode_ && exists) (void)::fchmod(fd_, st.st_mode & 07777);
     return true;
+}
+
+bool AtomicFile::createFor(int descriptor, std::string& error) {
+    discard();
+    target_.clear();
+    targetFd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (targetFd_ < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // What the shell opened is the caller's: appended to or written at its place, never cut.
+    targetIsFile_ = false;
+    if (!openStaging(error)) {
+        ::close(targetFd_);
+        targetFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::copyToTarget(std::string& error) {
+    // A reader that goes away must not end the program: SIGPIPE is held back for this thread
+    // while the bytes go out, and taken if the write raised it.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+
+    int cause = 0;
+    bool ok = ::lseek(fd_, 0, SEEK_SET) == 0;
+    if (!ok) cause = errno;
+    off_t total = 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            cause = errno;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t n = ::write(targetFd_, buffer + done, size_t(got - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                cause = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += n;
+        }
+        total += got;
+    }
+    if (ok && targetIsFile_ && (::ftruncate(targetFd_, total) != 0 || ::fsync(targetFd_) != 0)) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) error = std::string("cannot write: ") + std::strerror(cause);
+
+    if (!wasPending) {
+        const timespec none{0, 0};
+        sigemptyset(&pending);
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) (void)sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
 }
 
 bool AtomicFile::write(std::span<const uint8_t> bytes, size_t& written) {
@@ -136,6 +277,14 @@ bool AtomicFile::commit(std::string& error) {
     if (fd_ < 0) {
         error = "nothing to write";
         return false;
+    }
+    if (targetFd_ >= 0) {
+        const bool ok = copyToTarget(error);
+        const bool closed = ::close(targetFd_) == 0 || !targetIsFile_;
+        targetFd_ = -1;
+        if (ok && !closed) error = std::string("cannot write: ") + std::strerror(errno);
+        discard();
+        return ok && closed;
     }
     // The data must be on disk before the rename makes it the target, or a crash could leave an
     // empty file under the target's name.
@@ -169,6 +318,10 @@ bool AtomicFile::commit(std::string& error) {
 }
 
 void AtomicFile::discard() {
+    if (targetFd_ >= 0) {
+        ::close(targetFd_);
+        targetFd_ = -1;
+    }
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;

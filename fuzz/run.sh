@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes every reader of outside bytes (preset files, the core's state, the LV2 face's messages):
-# configures a clang build with AddressSanitizer and UndefinedBehaviorSanitizer in BUILD_DIR,
-# builds the fuzzers, runs each for SECONDS seconds on a copy of its seed corpus and fails on any
-# finding (crash, sanitizer report, leak, timeout).
+# Fuzzes every reader of outside bytes (preset files, the core's state, the LV2 face's messages,
+# the renderer's audio input): configures a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer in BUILD_DIR, builds the fuzzers, runs each for SECONDS seconds on a
+# copy of its seed corpus and fails on any finding (crash, sanitizer report, leak, timeout).
 # A finding is kept in BUILD_DIR/fuzz-findings/ for reproduction:
 #   BUILD_DIR/fuzz/presets_fuzzer BUILD_DIR/fuzz-findings/presets_fuzzer-crash-...
 set -euo pipefail
@@ -22,7 +22,8 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
     -DK27_SANITIZE=address,undefined
 # Each target with its seed corpus folder.
 targets=(presets_fuzzer:corpus preset_bytes_fuzzer:corpus state_fuzzer:corpus-state
-         lv2_messages_fuzzer:corpus-lv2)
+         lv2_messages_fuzzer:corpus-lv2 \
+         audio_input_fuzzer:corpus-audio)
 cmake --build "$build" --target "${targets[@]%%:*}"
 
 work=$(mktemp -d)

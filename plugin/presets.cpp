@@ -8,15 +8,21 @@
 // audio block sees a program either before or after it changes, never half of it.
 //
 // Saving never destroys the file that was there: the bytes go to a temporary file in the same
-// folder, which replaces the target only once every byte is on disk.
+// folder, which replaces the target only once every byte is on disk (common/atomic_file.h says
+// what is done with links, devices, FIFOs and files in read-only folders). Reading never asks
+// for write access, and the default bank is only read when it is a regular file.
 #include "plugin/vst_effect.h"
 
 #include "common/atomic_file.h"
+#include "common/file_read.h"
+#include "common/kept_file.h"
 #include "debug_trace.h"
 #include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +31,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,23 +51,6 @@ ProgramRecord fileRecordOf(const ProgramRecord& stored, int32_t program) {
     ProgramRecord record = stored;
     normalizeZeroPadded(record.name, program);
     return record;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Reads up to `size` bytes; returns how many arrived.
-size_t readFully(std::FILE* file, void* buffer, size_t size) {
-    size_t total = 0;
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (total < size) {
-        size_t got = std::fread(bytes + total, 1, size - total, file);
-        if (got == 0) break;
-        total += got;
-    }
-    return total;
 }
 
 // Restores vst_effect::notifyHost on every way out of a bank load.
@@ -87,6 +77,7 @@ int32_t vst_effect::loadFXB(int32_t mode) {
         return -3;
     }
     NotifyHostRestore restore{notifyHost};
+    programsTaken = 0;
     if (mode != LoadDefaultBankQuietly) notifyHost = false;
     if (mode == RestoreFactoryBank) {
         // Factory restore: every program, names and favourites included, comes back from the
@@ -119,25 +110,38 @@ int32_t vst_effect::loadFXB(int32_t mode) {
         debugTrace("loadFXB(): alloc preset bank buffer failed", kBankFileSize);
         return -10800;
     }
-    FileHandle file(std::fopen(path, "rb+"));
-    if (!file) {
+    // Opened for reading only: a write-protected bank loads like any other.
+    const k27::FileReadResult read =
+        k27::readRegularFile(path, std::span<uint8_t>(bytes.get(), kBankFileSize));
+    if (read.outcome != k27::FileRead::Read) {
+        if (read.outcome == k27::FileRead::NotAFile)
+            debugTrace("loadFXB(): PRESET BANK PATH IS NOT A FILE", path);
         debugTrace("loadFXB(): NO PRESET BANK FILE AT PATH", path);
         return -1;
     }
     debugTrace("loadFXB(): PRESET BANK FILE FOUND AT PATH", path);
-    size_t got = readFully(file.get(), bytes.get(), kBankFileSize);
+    const size_t got = read.got;
+    int32_t shortFile = 0;
     if (got < static_cast<size_t>(kBankFileSize)) {
         debugTrace("loadFXB(): preset bank file SIZE invalid", static_cast<int32_t>(got));
-        return -2;
+        // A chosen bank that ends early changes nothing. The default bank read at start keeps
+        // every whole program in front of the end: the rest of it comes from the factory.
+        if (mode != LoadDefaultBankQuietly) return -2;
+        std::memset(bytes.get() + got, 0, kBankFileSize - got);
+        shortFile = -2;
     }
-    file.reset();
 
     // Check everything before touching the bank: the programs in front of a broken record are
     // taken over, the broken one and everything behind it are not.
-    const BankRead read =
+    const BankRead parsed =
         parseBank(std::span<const uint8_t>(bytes.get(), kBankFileSize), bank->records);
-    const int32_t failure = read.failure;
-    const int32_t usable = read.usable;
+    const int32_t failure = parsed.failure;
+    int32_t usable = parsed.usable;
+    if (shortFile != 0) {
+        const size_t whole = got < kBankHeaderSize ? 0 : (got - kBankHeaderSize) / kProgramFileSize;
+        usable = std::min(usable, static_cast<int32_t>(whole));
+    }
+    programsTaken = usable;
 
     for (int32_t n = 0; n < usable; ++n) {
         const ProgramRecord& record = (*bank)[n];
@@ -162,11 +166,58 @@ int32_t vst_effect::loadFXB(int32_t mode) {
         notifyHost = true;
         setProgram(0);
     }
+    if (shortFile != 0) return shortFile;
     if (failure != 0) {
         debugTrace("loadFXB(): preset bank data invalid", failure);
         return -3;
     }
     return 0;
+}
+
+void vst_effect::loadDefaultBankAtStart() {
+    int32_t loaded = loadFXB(LoadDefaultBankQuietly);
+    if (loaded == 0) return;
+    debugTrace("loadFXB(0) PROBLEM", loaded);
+
+    struct stat st;
+    const bool present = ::stat(defaultBankPath, &st) == 0;
+    if (present && !S_ISREG(st.st_mode)) {
+        // A FIFO, a device or a folder the user put there: neither read nor replaced.
+        debugTrace("loadFXB(0): DEFAULT BANK IS NOT A FILE, LEFT AS IT IS", defaultBankPath);
+        std::memcpy(programs->records, FactoryBank, sizeof programs->records);
+        return;
+    }
+    if (present) {
+        // A damaged, short or unreadable bank: the store holds every program the load could
+        // take and the factory programs behind them. The file moves aside before the new one
+        // is written, so that nothing of it is lost; where it cannot move, it stays, unwritten.
+        char resolved[PATH_MAX];
+        const char* damaged = ::realpath(defaultBankPath, resolved) ? resolved : defaultBankPath;
+        std::string why;
+        keptBankPath = k27::keepDamagedFile(damaged, why);
+        if (keptBankPath.empty()) {
+            debugTrace("loadFXB(0): COULD NOT KEEP DAMAGED DEFAULT BANK", why.c_str());
+            return;
+        }
+        debugTrace("loadFXB(0): DAMAGED DEFAULT BANK KEPT AT PATH", keptBankPath.c_str());
+        debugTrace("loadFXB(0): programs taken from the damaged bank", programsTaken);
+        const int32_t saved = saveFXB(SaveDefaultBank);
+        if (saved != 0) debugTrace("saveFXB(1) ERROR", saved);
+        return;
+    }
+
+    // No bank yet: the factory programs, written and read back. One rewrite and one reload at
+    // most: a file system that takes the write but will not give the file back must not keep
+    // the host waiting.
+    const int32_t saved = saveFXB(SaveFactoryAsDefaultBank);
+    if (saved != 0) {
+        debugTrace("saveFXB(0) ERROR", saved);
+    } else {
+        loaded = loadFXB(LoadDefaultBankQuietly);
+        if (loaded != 0) debugTrace("loadFXB(0) PROBLEM", loaded);
+    }
+    // A failed load may have taken over part of the file: start from the factory programs.
+    if (loaded != 0) std::memcpy(programs->records, FactoryBank, sizeof programs->records);
 }
 
 int32_t vst_effect::saveFXB(int32_t mode) {
@@ -228,18 +279,17 @@ int32_t vst_effect::loadFXP() {
         debugTrace("loadFXP(): alloc preset buffer failed", kProgramFileSize);
         return -10800;
     }
-    FileHandle file(std::fopen(path, "rb+"));
-    if (!file) {
+    const k27::FileReadResult read =
+        k27::readRegularFile(path, std::span<uint8_t>(bytes.get(), kProgramFileSize));
+    if (read.outcome != k27::FileRead::Read) {
         debugTrace("loadFXP(): NO PRESET FILE AT PATH", path);
         return -1;
     }
     debugTrace("loadFXP(): PRESET FILE FOUND AT PATH", path);
-    size_t got = readFully(file.get(), bytes.get(), kProgramFileSize);
-    if (got < static_cast<size_t>(kProgramFileSize)) {
-        debugTrace("loadFXP(): preset file SIZE invalid", static_cast<int32_t>(got));
+    if (read.got < static_cast<size_t>(kProgramFileSize)) {
+        debugTrace("loadFXP(): preset file SIZE invalid", static_cast<int32_t>(read.got));
         return -2;
     }
-    file.reset();
 
     ProgramRecord record;
     const int32_t failure =

@@ -3,6 +3,7 @@
 #include "debug_trace.h"
 #include "editor/reverb_gui.h"
 #include "core/factory_bank.h"
+#include "presets/default_bank.h"
 #include "presets/fx_files.h"
 
 #include <algorithm>
@@ -106,22 +107,9 @@ vst_effect::vst_effect(audioMasterCallback audioMaster)
     // 5. factory programs
     std::memcpy(programs->records, FactoryBank, sizeof programs->records);
 
-    // 6. The default bank, rewritten from the factory programs when it cannot be read. One
-    // rewrite and one reload at most: a file system that takes the write but will not give the
-    // file back must not keep the host waiting.
-    int32_t loaded = loadFXB(k27::presets::LoadDefaultBankQuietly);
-    if (loaded != 0) {
-        debugTrace("loadFXB(0) PROBLEM", loaded);
-        const int32_t saved = saveFXB(k27::presets::SaveFactoryAsDefaultBank);
-        if (saved != 0) {
-            debugTrace("saveFXB(0) ERROR", saved);
-        } else {
-            loaded = loadFXB(k27::presets::LoadDefaultBankQuietly);
-            if (loaded != 0) debugTrace("loadFXB(0) PROBLEM", loaded);
-        }
-        // A failed load may have taken over part of the file: start from the factory programs.
-        if (loaded != 0) std::memcpy(programs->records, FactoryBank, sizeof programs->records);
-    }
+    // 6. the default bank (written from the factory programs when missing, kept aside and
+    // written anew when damaged)
+    loadDefaultBankAtStart();
 
     // 7. engine for the sample rate known now
     setup();
@@ -439,6 +427,11 @@ int32_t vst_effect::getVendorVersion() {
 }
 
 intptr_t vst_effect::vendorSpecific(int32_t arg1, intptr_t arg2, void* ptr, float value) {
+    if (arg1 == k27::presets::kKeptBankRequest) {
+        if (keptBankPath.empty() || !ptr || arg2 <= 0) return 0;
+        copyText(static_cast<char*>(ptr), keptBankPath.c_str(), static_cast<size_t>(arg2));
+        return 1;
+    }
     return guiEditor ? guiEditor->vendorRequest(arg1, arg2, ptr, value) : 0;
 }
 

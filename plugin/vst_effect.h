@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,11 @@ class vst_effect : public AudioEffectX {
     int32_t loadFXP();
     int32_t saveFXP();
     int32_t getUserPath(char* path, int32_t mode);
+    // Construction: the default bank into the store. Missing, it is written from the factory
+    // programs; damaged, short or unreadable, it is kept beside itself (K27_def.fxb.damaged-...)
+    // and a new one is written from every program it still gave and the factory programs for
+    // the rest; not a regular file (FIFO, device, folder), it is left alone.
+    void loadDefaultBankAtStart();
     static void byteSwap32(void* buffer, int32_t byteCount);
 
     // ---- the state lock ----
@@ -176,6 +182,11 @@ class vst_effect : public AudioEffectX {
     // A file the editor's own dialog chose: getUserPath answers it instead of asking the host
     // (the editor's thread, for the length of one file action).
     const char* chosenPath = nullptr;
+    // Where a damaged default bank went at construction; empty when none was found. A host
+    // asks for it with the vendor-specific request presets/default_bank.h names.
+    std::string keptBankPath;
+    // Programs the latest bank load took from its file.
+    int32_t programsTaken = 0;
     // Selecting or renaming a program tells the host; false while a bank is being applied.
     std::atomic<bool> notifyHost{true};
 

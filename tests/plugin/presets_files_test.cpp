@@ -1,6 +1,9 @@
 // Bank and program files: the layout on disk, every check with its code, what a failed load
 // leaves, the host's file selector, and saves that fail without costing the file that was there.
 #include "effect_fixture.h"
+#include "common/kept_file.h"
+#include "../common/obey_permissions.h"
+#include "presets/default_bank.h"
 #include "core/factory_bank.h"
 #include "presets/fx_files.h"
 
@@ -9,10 +12,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 
 using enum k27::presets::BankLoadMode;
@@ -700,12 +707,284 @@ TEST_F(PresetFiles, DefaultBankPathThatIsAFolder) {
     ASSERT_TRUE(second.loadEntry(&createEffectInstance));
     auto* other = static_cast<vst_effect*>(second.effect()->object);
     EXPECT_TRUE(traced("loadFXB(0) PROBLEM", -1));
-    EXPECT_TRUE(traced("saveFXB(0) ERROR", -10700));
+    EXPECT_TRUE(tracedText("loadFXB(0): DEFAULT BANK IS NOT A FILE, LEFT AS IT IS", defaultBank()));
     auto lock = other->lockState();
     for (int n = 0; n < 128; ++n)
         EXPECT_TRUE(sameProgram((*other->programs)[n], FactoryBank[n])) << n;
     EXPECT_TRUE(fs::is_directory(defaultBank()));
     EXPECT_EQ(filesIn(configDir + "/K27"), std::vector<std::string>{"K27_def.fxb"});
+}
+
+// ---- the default bank at start: damaged, not a file, read-only ----
+
+std::vector<std::string> keptFilesIn(const std::string& dir) {
+    std::vector<std::string> kept;
+    for (const std::string& name : filesIn(dir))
+        if (name.rfind("K27_def.fxb.damaged-", 0) == 0) kept.push_back(dir + "/" + name);
+    return kept;
+}
+
+// A new instance, as the next start of any host makes it.
+struct Started {
+    k27::PluginHost host;
+    vst_effect* effect = nullptr;
+    Started() {
+        if (host.loadEntry(&createEffectInstance))
+            effect = static_cast<vst_effect*>(host.effect()->object);
+    }
+    std::string keptBank() {
+        char path[1024] = {};
+        const intptr_t kept =
+            host.dispatch(effVendorSpecific, k27::presets::kKeptBankRequest, sizeof path, path);
+        return kept == 1 ? std::string(path) : std::string();
+    }
+};
+
+TEST_F(PresetFiles, DamagedDefaultBankIsKeptAndItsIntactProgramsSurvive) {
+    const ProgramBank user = testBank();
+    const size_t last = kBankHeader + 127 * kProgramSize;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        int kept; // programs that survive
+    };
+    const Case cases[] = {
+        {"one wrong byte in program 128", [&](Bytes& b) { b[last + 9] ^= 0x20; }, 127},
+        {"cut inside program 101",
+         [](Bytes& b) { b.resize(kBankHeader + 100 * kProgramSize + 50); }, 100},
+        {"cut after program 128's name", [&](Bytes& b) { b.resize(last + 60); }, 127},
+        {"cut inside the header", [](Bytes& b) { b.resize(100); }, 0},
+        {"empty", [](Bytes& b) { b.clear(); }, 0},
+        {"another plug-in's bank", [](Bytes& b) { putText(b, 16, "Abcd"); }, 0},
+    };
+    const std::string folder = configDir + "/K27";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& old : keptFilesIn(folder))
+            fs::remove(old);
+        Bytes damaged = bankFile(user);
+        c.damage(damaged);
+        writeBytes(defaultBank(), damaged);
+        traces.clear();
+
+        Started next;
+        ASSERT_NE(next.effect, nullptr);
+        // The damaged file is kept as it was, beside the new bank.
+        const std::vector<std::string> kept = keptFilesIn(folder);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readBytes(kept[0]), damaged);
+        EXPECT_TRUE(tracedText("loadFXB(0): DAMAGED DEFAULT BANK KEPT AT PATH", kept[0]));
+        EXPECT_EQ(next.keptBank(), kept[0]);
+        // Every program the file still held, the factory's for the rest, in memory and on disk.
+        ProgramBank expected = factoryBank();
+        for (int n = 0; n < c.kept; ++n)
+            expected[n] = user[n];
+        {
+            auto lock = next.effect->lockState();
+            for (int n = 0; n < 128; ++n)
+                EXPECT_TRUE(sameProgram((*next.effect->programs)[n], expected[n])) << n;
+        }
+        EXPECT_EQ(readBytes(defaultBank()), bankFile(expected));
+
+        // The start after that finds a sound bank: nothing more is kept.
+        Started again;
+        EXPECT_EQ(again.keptBank(), "");
+        EXPECT_EQ(keptFilesIn(folder).size(), 1u);
+    }
+}
+
+TEST_F(PresetFiles, KeptBankNeverReplacesAnEarlierOne) {
+    // Earlier kept files under every name this start could choose for its second; the new one
+    // takes a further number.
+    const std::string folder = configDir + "/K27";
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> earlier;
+    for (std::time_t t = now - 1; t <= now + 30; ++t) {
+        earlier.push_back(k27::keptFileName(defaultBank(), t, 0));
+        writeBytes(earlier.back(), Bytes{7});
+    }
+    Bytes damaged = bankFile(testBank());
+    damaged[kBankHeader + 3] = 'x';
+    writeBytes(defaultBank(), damaged);
+
+    Started next;
+    const std::string kept = next.keptBank();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(std::count(earlier.begin(), earlier.end(), kept), 0);
+    EXPECT_EQ(readBytes(kept), damaged);
+    for (const std::string& e : earlier)
+        EXPECT_EQ(readBytes(e), Bytes{7}) << e;
+}
+
+TEST_F(PresetFiles, DefaultBankThatIsNotAFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"FIFO without a writer",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, S_IFIFO},
+        {"link to /dev/null", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+         S_IFCHR},
+        {"folder", [](const std::string& p) { fs::create_directories(p); }, S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(defaultBank());
+        c.make(defaultBank());
+        traces.clear();
+        Started next; // returns: nothing waits for a writer
+        ASSERT_NE(next.effect, nullptr);
+        EXPECT_TRUE(
+            tracedText("loadFXB(0): DEFAULT BANK IS NOT A FILE, LEFT AS IT IS", defaultBank()));
+        {
+            auto lock = next.effect->lockState();
+            for (int n = 0; n < 128; ++n)
+                EXPECT_TRUE(sameProgram((*next.effect->programs)[n], FactoryBank[n])) << n;
+        }
+        struct stat st;
+        ASSERT_EQ(stat(defaultBank().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(filesIn(configDir + "/K27"), std::vector<std::string>{"K27_def.fxb"});
+        EXPECT_EQ(next.keptBank(), "");
+    }
+}
+
+TEST_F(PresetFiles, WriteProtectedFilesLoad) {
+    setBank(testBank());
+    chosen = filesDir + "/mine.fxb";
+    ASSERT_EQ(effect->saveFXB(SaveChosenBank), 0);
+    effect->setProgram(3);
+    chosen = filesDir + "/mine.fxp";
+    ASSERT_EQ(effect->saveFXP(), 0);
+    ASSERT_EQ(effect->loadFXB(RestoreFactoryBank), 0);
+    for (const char* name : {"/mine.fxb", "/mine.fxp"})
+        fs::permissions(filesDir + name, fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(defaultBank(), fs::perms::owner_read);
+    const ProgramBank user = testBank();
+    EXPECT_TRUE(k27test::inChildObeyingPermissions([&] {
+        chosen = filesDir + "/mine.fxb";
+        EXPECT_EQ(effect->loadFXB(LoadChosenBank), 0);
+        EXPECT_TRUE(sameProgram(bank()[77], user[77]));
+        effect->setProgram(9);
+        chosen = filesDir + "/mine.fxp";
+        EXPECT_EQ(effect->loadFXP(), 0);
+        EXPECT_EQ(std::memcmp(bank()[9].values, user[3].values, sizeof user[3].values), 0);
+        EXPECT_EQ(effect->loadFXB(LoadDefaultBank), 0);
+        return !::testing::Test::HasFailure();
+    }));
+}
+
+// ---- saves and what is at the target ----
+
+TEST_F(PresetFiles, SavingRespectsWhatIsAtTheTarget) {
+    const Bytes expected = bankFile(factoryBank());
+    const std::string other = filesDir + "/elsewhere";
+    fs::create_directories(other);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make; // creates what is at the target
+        int32_t result;
+        // what the target holds afterwards, checked by the case
+        std::function<void(const std::string&)> check;
+        bool obeyPermissions = false;
+        const char* skip = nullptr;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, 0,
+         [&](const std::string& p) { EXPECT_EQ(readBytes(p), expected); }},
+        {"regular file, replaced", [](const std::string& p) { writeBytes(p, Bytes(10, 1)); }, 0,
+         [&](const std::string& p) { EXPECT_EQ(readBytes(p), expected); }},
+        {"link to a file elsewhere",
+         [&](const std::string& p) {
+             writeBytes(other + "/real.fxb", Bytes{1});
+             fs::create_symlink(other + "/real.fxb", p);
+         },
+         0,
+         [&](const std::string& p) {
+             EXPECT_TRUE(fs::is_symlink(p));
+             EXPECT_EQ(readBytes(other + "/real.fxb"), expected);
+             EXPECT_EQ(filesIn(other), std::vector<std::string>{"real.fxb"});
+         }},
+        {"FIFO with a reader",
+         [&](const std::string& p) {
+             ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+             reader = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+         },
+         0,
+         [&](const std::string& p) {
+             EXPECT_TRUE(fs::is_fifo(p));
+             Bytes got(expected.size() + 1);
+             EXPECT_EQ(read(reader, got.data(), got.size()), ssize_t(expected.size()));
+             got.resize(expected.size());
+             EXPECT_EQ(got, expected);
+             close(reader);
+         }},
+        {"FIFO without a reader",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, -10700,
+         [](const std::string& p) { EXPECT_TRUE(fs::is_fifo(p)); }},
+        {"link to /dev/null", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, 0,
+         [](const std::string& p) {
+             EXPECT_TRUE(fs::is_symlink(p));
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+         },
+         false, root ? nullptr : "writing to /dev/null through a link needs root to show harm"},
+        {"socket",
+         [](const std::string& p) {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(s);
+         },
+         -10700, [](const std::string& p) { EXPECT_TRUE(fs::is_socket(p)); }},
+        {"writable file in a read-only folder",
+         [&](const std::string& p) {
+             writeBytes(p, Bytes(20000, 9));
+             fs::permissions(fs::path(p).parent_path(),
+                             fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         0,
+         [&](const std::string& p) {
+             EXPECT_EQ(readBytes(p), expected); // cut to the bank's length
+             EXPECT_EQ(filesIn(fs::path(p).parent_path()), std::vector<std::string>{"target"});
+         },
+         true},
+        {"write-protected file",
+         [](const std::string& p) {
+             writeBytes(p, Bytes{5});
+             fs::permissions(p, fs::perms::owner_read);
+         },
+         -10700, [](const std::string& p) { EXPECT_EQ(readBytes(p), Bytes{5}); }, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.skip) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.what, c.skip);
+            continue;
+        }
+        const std::string folder = filesDir + "/case" + std::to_string(index++);
+        fs::create_directories(folder);
+        const std::string target = folder + "/target";
+        c.make(target);
+        chosen = target;
+        auto save = [&] {
+            EXPECT_EQ(effect->saveFXB(SaveChosenBank), c.result);
+            c.check(target);
+            return !::testing::Test::HasFailure();
+        };
+        if (c.obeyPermissions)
+            EXPECT_TRUE(k27test::inChildObeyingPermissions(save));
+        else
+            save();
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(filesIn(folder).size(), 1u) << "no temporary file stays";
+    }
 }
 
 // ---- the factory restore and the byte order ----

@@ -373,13 +373,14 @@ TEST_F(EffectTest, FirstStartWritesTheDefaultBankAndLoadsIt) {
     EXPECT_EQ(second.getProgramNameIndexed(9), std::optional<std::string>("  Mine"));
 }
 
-TEST_F(EffectTest, UnwritableDefaultBankLeavesTheFactoryProgramsAfterOneTry) {
-    // A folder where the bank file should be: it can be neither read nor replaced.
+TEST_F(EffectTest, FolderAtTheDefaultBankPathIsLeftAloneWithTheFactoryPrograms) {
+    // A folder where the bank file should be: it is neither read nor replaced, not even tried.
     std::filesystem::create_directories(defaultBank());
     vst_effect* fx = load();
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(traces.find("loadFXB(0) PROBLEM").size(), 1u);
-    EXPECT_EQ(traces.find("saveFXB(0) ERROR").size(), 1u);
+    EXPECT_EQ(traces.find("loadFXB(0): DEFAULT BANK IS NOT A FILE, LEFT AS IT IS").size(), 1u);
+    EXPECT_TRUE(traces.find("saveFXB(0) ERROR").empty());
     EXPECT_EQ(std::memcmp(fx->programs->records, FactoryBank, sizeof FactoryBank), 0);
     EXPECT_EQ(host.getProgram(), 0);
 }

@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include "tests/common/obey_permissions.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,8 @@ class CliTest : public ::testing::Test {
         if (pid == 0) {
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
                 _exit(127);
+            if (!stdin_.empty() && !freopen(stdin_.c_str(), "r", stdin)) _exit(127);
+            if (obeyPermissions_ && !k27test::obeyFilePermissions()) _exit(127);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(exe.c_str()));
             for (const std::string& a : args)
@@ -128,6 +132,8 @@ class CliTest : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
+    std::string stdin_;            // a file for the program's standard input, or none
+    bool obeyPermissions_ = false; // the program obeys file permissions, even as root
 };
 
 } // namespace k27::render::testing

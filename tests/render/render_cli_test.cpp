@@ -13,6 +13,10 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <pty.h>
 #include <sys/syscall.h>
 #include <random>
@@ -178,6 +182,12 @@ TEST_F(CliTest, SetInDisplayUnitsLandsWhereTypingIntoTheEditorLands) {
         {"Mod Depth=0.125", 14, 0.125f, "0.12", ""}, // the host text has two decimals only
         {"Late Size=700", 5, 700.0f, "666.00", "700 m is outside 2.6"},
         {"Pre Delay=-5", 0, -5.0f, "0.00", "-5 ms is outside 0..200 ms; using 0 ms"},
+        // Beyond the range by a hair is beyond it too; the bound itself is inside.
+        {"Decay RT60=100.004", 8, 100.004f, "100.00",
+         "100.004 s is outside 0.01..100 s; using 100 s"},
+        {"Effect Mix=-0.004", 21, -0.004f, "0.00", "-0.004 is outside 0..1; using 0"},
+        {"Decay RT60=100", 8, 100.0f, "100.00", ""},
+        {"Decay RT60=0.01", 8, 0.01f, "0.01", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -358,45 +368,49 @@ TEST_F(CliTest, InterruptedRenderLeavesNothing) {
     const std::vector<float> x = noiseBurst(44100, 30.0, 5);
     writeAudio(path("long.wav"), 44100, x, &x);
     const std::vector<std::string> before = listing();
-    // The renderer's stderr is a terminal whose output is suspended: it stops in its first
-    // progress bar, after it has created the temporary output, until the terminal resumes. So
-    // the interrupt comes while the render is certainly under way, however fast it runs.
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || tcflow(STDERR_FILENO, TCOOFF) != 0) _exit(127);
-        execl(K27_RENDER_EXE, K27_RENDER_EXE, "--plugin", K27_PLUGIN_PATH, path("long.wav").c_str(),
-              path("out.wav").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        // The renderer's stderr is a terminal whose output is suspended: it stops in its first
+        // progress bar, after it has created the temporary output, until the terminal resumes. So
+        // the interrupt comes while the render is certainly under way, however fast it runs.
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!freopen("/dev/null", "w", stdout) || tcflow(STDERR_FILENO, TCOOFF) != 0)
+                _exit(127);
+            execl(K27_RENDER_EXE, K27_RENDER_EXE, "--plugin", K27_PLUGIN_PATH,
+                  path("long.wav").c_str(), path("out.wav").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait until the temporary output exists; only a renderer that never gets there reaches
+        // the deadline.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool started = false;
+        while (!(started = listing().size() > before.size()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // To the main thread, which runs the render: its wait on the terminal ends with the signal.
+        syscall(SYS_tgkill, pid, pid, signal);
+        // Resume the terminal (the renderer clears its bar on the way out) and read it to the end.
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal, 0);
+        if (terminal >= 0) {
+            EXPECT_EQ(tcflow(terminal, TCOON), 0);
+            close(terminal);
+        }
+        std::string shown;
+        char buf[512];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+            shown.append(buf, size_t(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        EXPECT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status)) << shown;
+        EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
+        EXPECT_EQ(listing(), before);
     }
-    // Wait until the temporary output exists; only a renderer that never gets there reaches
-    // the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    bool started = false;
-    while (!(started = listing().size() > before.size()) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // To the main thread, which runs the render: its wait on the terminal ends with the signal.
-    syscall(SYS_tgkill, pid, pid, SIGINT);
-    // Resume the terminal (the renderer clears its bar on the way out) and read it to the end.
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal, 0);
-    if (terminal >= 0) {
-        EXPECT_EQ(tcflow(terminal, TCOON), 0);
-        close(terminal);
-    }
-    std::string shown;
-    char buf[512];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
-        shown.append(buf, size_t(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    EXPECT_TRUE(started);
-    ASSERT_TRUE(WIFEXITED(status)) << shown;
-    EXPECT_EQ(WEXITSTATUS(status), 130) << shown;
-    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(CliTest, ProgressBarOnATerminalAndSummaryLine) {
@@ -489,4 +503,269 @@ TEST_F(CliTest, Rt60TableListsFullyWetProgramsAsTheirImpulseResponsesMeasure) {
                       program == 31 ? "Hall 4 Medium" : "Room 1 Jazz Club", left, right, arrival);
         EXPECT_NE(table.out.find(row), std::string::npos) << row << "\n" << table.out;
     }
+}
+
+namespace {
+
+// A WAV file's bytes as written by libsndfile (16-bit stereo).
+std::string wavBytes(const std::string& file, int rate, size_t frames) {
+    std::vector<float> x(2 * frames, 0.25f);
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!f) return "";
+    sf_writef_float(f, x.data(), sf_count_t(frames));
+    sf_close(f);
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put32le(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+} // namespace
+
+TEST_F(CliTest, InputsThatDisagreeWithThemselvesAreRefusedBeforeAnythingIsAllocated) {
+    const std::string fine = wavBytes(path("fine.wav"), 44100, 4410);
+    struct Case {
+        const char* what;
+        std::function<std::string()> make; // the input file's bytes
+        const char* message;
+    } cases[] = {
+        // The rate fields of a 44.1 kHz file say 2,147,483,647 Hz: no minutes of work, no GBs.
+        {"rate 2147483647",
+         [&] {
+             std::string b = fine;
+             put32le(b, 24, 0x7FFFFFFF);
+             return b;
+         },
+         "has a sample rate of 2147483647 Hz; files from 8000 to 768000 Hz"},
+        {"rate 800 kHz", [&] { return wavBytes(path("x.wav"), 800000, 100); },
+         "has a sample rate of 800000 Hz"},
+        {"rate 7999 Hz", [&] { return wavBytes(path("x.wav"), 7999, 100); },
+         "has a sample rate of 7999 Hz"},
+        {"cut in its data", [&] { return fine.substr(0, fine.size() - 1001); }, "ends early"},
+        {"data chunk longer than the file",
+         [&] {
+             std::string b = fine;
+             put32le(b, 40, 1u << 30);
+             return b;
+         },
+         "ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.make();
+        std::ofstream(path("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
+        std::filesystem::remove(path("x.wav"));
+        const std::vector<std::string> before = listing();
+        const RunResult run = render({path("in.wav"), path("out.wav")});
+        EXPECT_EQ(run.code, 3) << run.err;
+        EXPECT_NE(run.err.find(path("in.wav") + ": " + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(listing(), before);
+    }
+    // The edges of the range render.
+    for (int rate : {8000, 768000}) {
+        std::ofstream(path("in.wav"), std::ios::binary | std::ios::trunc)
+            << wavBytes(path("x.wav"), rate, 100);
+        const RunResult run = render({"-q", "--tail", "0", path("in.wav"), path("out.wav")});
+        EXPECT_EQ(run.code, 0) << rate << run.err;
+        EXPECT_EQ(readAudio(path("out.wav")).rate, rate);
+    }
+}
+
+TEST_F(CliTest, FixedTailIsExactBeyondTheAutomaticLimit) {
+    const RunResult run =
+        render({"-q", "--rate", "8000", "--tail", "90", "--impulse", path("ir.wav")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(readAudio(path("ir.wav")).l.size(), size_t(1 + 90 * 8000));
+}
+
+TEST_F(CliTest, StandardInputAndOutputCarryTheAudio) {
+    const std::vector<float> x = noiseBurst(44100, 0.3, 8);
+    writeAudio(path("in.wav"), 44100, x, &x);
+    writeAudio(path("in.flac"), 44100, x, &x, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    ASSERT_EQ(render({"-q", "--tail", "0.5", path("in.wav"), path("ref.wav")}).code, 0);
+    ASSERT_EQ(render({"-q", "--tail", "0.5", path("in.flac"), path("ref24.wav")}).code, 0);
+    struct Case {
+        const char* what;
+        std::string stdinFile, input, output, reference;
+    } cases[] = {
+        {"WAV in", path("in.wav"), "-", path("out.wav"), path("ref.wav")},
+        {"FLAC in", path("in.flac"), "-", path("out.wav"), path("ref24.wav")},
+        {"WAV out", "", path("in.wav"), "-", path("ref.wav")},
+        {"both", path("in.wav"), "-", "-", path("ref.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdin_ = c.stdinFile;
+        const RunResult run = render({"--tail", "0.5", c.input, c.output});
+        stdin_.clear();
+        ASSERT_EQ(run.code, 0) << run.err;
+        if (c.output == "-") {
+            // The WAV alone on standard output; the summary line went to stderr.
+            std::ofstream(path("out.wav"), std::ios::binary | std::ios::trunc) << run.out;
+            EXPECT_NE(run.err.find("stereo 44100 Hz"), std::string::npos) << run.err;
+        }
+        const Audio got = readAudio(path("out.wav")), want = readAudio(c.reference);
+        EXPECT_EQ(got.format, want.format);
+        EXPECT_EQ(got.l, want.l);
+        EXPECT_EQ(got.r, want.r);
+        std::filesystem::remove(path("out.wav"));
+    }
+    // A named pipe (what a shell's <(...) hands over) reads like standard input.
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        std::ofstream(path("pipe"), std::ios::binary) << slurp(path("in.wav"));
+        _exit(0);
+    }
+    const RunResult piped = render({"--tail", "0.5", path("pipe"), path("out.wav")});
+    waitpid(writer, nullptr, 0);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(readAudio(path("out.wav")).l, readAudio(path("ref.wav")).l);
+
+    // A cut stream is refused like a cut file.
+    std::string wav = slurp(path("in.wav"));
+    std::ofstream(path("cut.wav"), std::ios::binary) << wav.substr(0, wav.size() / 2);
+    stdin_ = path("cut.wav");
+    const RunResult cut = render({"-", path("out.wav")});
+    stdin_.clear();
+    EXPECT_EQ(cut.code, 3);
+    EXPECT_NE(cut.err.find("standard input: ends early"), std::string::npos) << cut.err;
+}
+
+TEST_F(CliTest, OutputRespectsWhatIsAtTheTarget) {
+    const std::vector<float> x = noiseBurst(44100, 0.1, 9);
+    writeAudio(path("in.wav"), 44100, x, &x);
+    ASSERT_EQ(render({"-q", "--tail", "0", path("in.wav"), path("ref.wav")}).code, 0);
+    // Audio compared, not bytes: a float WAV's PEAK chunk carries the time of writing.
+    const std::vector<float> reference = readAudio(path("ref.wav")).l;
+    ASSERT_FALSE(reference.empty());
+    const size_t referenceBytes = slurp(path("ref.wav")).size();
+    std::filesystem::create_directories(path("elsewhere"));
+    int reader = -1;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        int code;
+        const char* message; // for a refusal
+        std::function<void(const std::string&)> check;
+        bool obeyPermissions = false;
+        bool needsRoot = false;
+    } cases[] = {
+        {"link to a file elsewhere",
+         [&](const std::string& t) {
+             std::ofstream(path("elsewhere/real.wav")) << "old";
+             std::filesystem::create_symlink(path("elsewhere/real.wav"), t);
+         },
+         0, "",
+         [&](const std::string& t) {
+             EXPECT_TRUE(std::filesystem::is_symlink(t));
+             EXPECT_EQ(readAudio(path("elsewhere/real.wav")).l, reference);
+         }},
+        {"FIFO with a reader",
+         [&](const std::string& t) {
+             ASSERT_EQ(mkfifo(t.c_str(), 0644), 0);
+             reader = open(t.c_str(), O_RDONLY | O_NONBLOCK);
+             fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+         },
+         0, "",
+         [&](const std::string& t) {
+             EXPECT_TRUE(std::filesystem::is_fifo(t));
+             std::string got(referenceBytes + 1, '\0');
+             const ssize_t n = read(reader, got.data(), got.size());
+             EXPECT_EQ(n, ssize_t(referenceBytes));
+             close(reader);
+             got.resize(size_t(std::max<ssize_t>(n, 0)));
+             std::ofstream(path("fromfifo.wav"), std::ios::binary | std::ios::trunc) << got;
+             EXPECT_EQ(readAudio(path("fromfifo.wav")).l, reference);
+         }},
+        {"FIFO without a reader",
+         [](const std::string& t) { ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); }, 4,
+         "is a FIFO that no program reads from",
+         [](const std::string& t) { EXPECT_TRUE(std::filesystem::is_fifo(t)); }},
+        {"socket",
+         [](const std::string& t) {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, t.c_str(), sizeof address.sun_path - 1);
+             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(s);
+         },
+         4, "is a socket",
+         [](const std::string& t) { EXPECT_TRUE(std::filesystem::is_socket(t)); }},
+        {"link to /dev/null",
+         [](const std::string& t) { std::filesystem::create_symlink("/dev/null", t); }, 0, "",
+         [](const std::string& t) {
+             EXPECT_TRUE(std::filesystem::is_symlink(t));
+             EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+         },
+         false, true},
+        {"writable file in a read-only folder",
+         [&](const std::string& t) {
+             std::ofstream(t) << "old";
+             std::filesystem::permissions(std::filesystem::path(t).parent_path(),
+                                          std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_exec);
+         },
+         0, "", [&](const std::string& t) { EXPECT_EQ(readAudio(t).l, reference); }, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("[  SKIPPED ] %s: only root could turn /dev/null into a file\n", c.what);
+            continue;
+        }
+        const std::string folder = path("case" + std::to_string(index++));
+        std::filesystem::create_directories(folder);
+        const std::string target = folder + "/target.wav";
+        c.make(target);
+        obeyPermissions_ = c.obeyPermissions;
+        const RunResult run = render({"-q", "--tail", "0", path("in.wav"), target});
+        obeyPermissions_ = false;
+        EXPECT_EQ(run.code, c.code) << run.err;
+        if (c.code != 0)
+            EXPECT_NE(run.err.find(target + ": " + c.message), std::string::npos) << run.err;
+        c.check(target);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file stays";
+    }
+}
+
+TEST_F(CliTest, DamagedDefaultBankIsKeptAndNamedAndNamesAreShownSafely) {
+    ASSERT_EQ(render({"--list-programs"}).code, 0); // writes the default bank
+    const std::string bankPath = path("config/K27/K27_def.fxb");
+    std::string bank = slurp(bankPath);
+    ASSERT_EQ(bank.size(), 18588u);
+    // Program 2 named with an escape sequence and a bell; program 128 damaged.
+    const char odd[] = "  \x1b[31mRed\x07\\";
+    std::memcpy(&bank[156 + 144 + 28], odd, sizeof odd);
+    bank[156 + 127 * 144 + 9] ^= 0x20;
+    std::ofstream(bankPath, std::ios::binary | std::ios::trunc) << bank;
+
+    const RunResult run = render({"--list-programs"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string kept;
+    for (const auto& e : std::filesystem::directory_iterator(path("config/K27")))
+        if (e.path().filename().string().rfind("K27_def.fxb.damaged-", 0) == 0)
+            kept = e.path().string();
+    ASSERT_NE(kept, "");
+    EXPECT_EQ(slurp(kept), bank);
+    EXPECT_EQ(run.err,
+              "k27-render: warning: the plug-in's default bank was damaged; it is kept as " + kept +
+                  " and the new one holds every program it still gave\n");
+    EXPECT_NE(run.out.find("  2  \\x1B[31mRed\\x07\\\\\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    // Once kept, it is not mentioned again.
+    EXPECT_EQ(render({"--list-programs"}).err, "");
 }

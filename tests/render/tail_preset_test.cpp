@@ -90,9 +90,12 @@ TEST(TailDetector, LimitsAndFixedLength) {
     TailDetector endless(kRate, -1);
     EXPECT_EQ(tailLength(endless, input, output), 60000);
 
-    // A fixed tail is exact, whatever the output does; zero means none.
-    TailDetector fixed(kRate, 777);
-    EXPECT_EQ(tailLength(fixed, input, output), 777);
+    // A fixed tail is exact, whatever the output does, beyond the automatic limit too; zero
+    // means none.
+    for (int64_t frames : {int64_t(777), int64_t(90 * kRate)}) {
+        TailDetector fixed(kRate, frames);
+        EXPECT_EQ(tailLength(fixed, input, output), frames);
+    }
     TailDetector none(kRate, 0);
     EXPECT_TRUE(none.done());
     EXPECT_EQ(tailLength(none, input, output), 0);

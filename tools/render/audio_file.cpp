@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace k27::render {
 
@@ -129,7 +131,92 @@ AudioReader::~AudioReader() {
     if (file_) sf_close(file_);
 }
 
+namespace {
+
+uint32_t little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+} // namespace
+
+uint64_t declaredDataEnd(std::span<const uint8_t> head) {
+    if (head.size() < 12) return 0;
+    const bool riff =
+        std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0;
+    const bool form =
+        std::memcmp(head.data(), "FORM", 4) == 0 && (std::memcmp(head.data() + 8, "AIFF", 4) == 0 ||
+                                                     std::memcmp(head.data() + 8, "AIFC", 4) == 0);
+    if (!riff && !form) return 0;
+    const char* dataId = riff ? "data" : "SSND";
+    size_t at = 12;
+    while (at + 8 <= head.size()) {
+        const uint32_t size = riff ? little32(&head[at + 4]) : big32(&head[at + 4]);
+        if (std::memcmp(&head[at], dataId, 4) == 0) {
+            // Writers that stream leave the length open (0 or all ones); libsndfile then reads
+            // to the end of the file, and so may we.
+            if (size == 0 || size == 0xFFFFFFFFu || size == 0x7FFFFFFFu) return 0;
+            return uint64_t(at) + 8 + size;
+        }
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return 0;
+}
+
+SF_VIRTUAL_IO AudioReader::memoryIo_ = {
+    [](void* self) -> sf_count_t {
+        return sf_count_t(static_cast<AudioReader*>(self)->memory_.size());
+    },
+    [](sf_count_t offset, int whence, void* self) -> sf_count_t {
+        auto* r = static_cast<AudioReader*>(self);
+        const sf_count_t size = sf_count_t(r->memory_.size());
+        const sf_count_t base = whence == SEEK_CUR ? r->memoryPos_ : whence == SEEK_END ? size : 0;
+        const sf_count_t to = base + offset;
+        if (to < 0 || to > size) return -1;
+        return r->memoryPos_ = to;
+    },
+    [](void* ptr, sf_count_t count, void* self) -> sf_count_t {
+        auto* r = static_cast<AudioReader*>(self);
+        const sf_count_t left = sf_count_t(r->memory_.size()) - r->memoryPos_;
+        const sf_count_t n = std::max<sf_count_t>(0, std::min(count, left));
+        if (n > 0) std::memcpy(ptr, r->memory_.data() + r->memoryPos_, size_t(n));
+        r->memoryPos_ += n;
+        return n;
+    },
+    [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+    [](void* self) -> sf_count_t { return static_cast<AudioReader*>(self)->memoryPos_; },
+};
+
+namespace {
+
+// All of a stream (standard input, a pipe, a FIFO) in memory: libsndfile needs to seek.
+bool readStream(int fd, std::vector<uint8_t>& bytes, std::string& error) {
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+}
+
+} // namespace
+
 bool AudioReader::open(const std::string& path, std::string& error) {
+    if (path == "-") {
+        if (isatty(STDIN_FILENO)) {
+            error = "is a terminal; pipe a WAV or FLAC file in";
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        return readStream(STDIN_FILENO, bytes, error) && openMemory(std::move(bytes), error);
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         error = std::strerror(errno);
@@ -139,12 +226,55 @@ bool AudioReader::open(const std::string& path, std::string& error) {
         error = "is a folder, not an audio file";
         return false;
     }
+    if (S_ISFIFO(st.st_mode)) {
+        // A pipe the user named (a shell's <(...)): read like standard input.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        const bool read = readStream(fd, bytes, error);
+        ::close(fd);
+        return read && openMemory(std::move(bytes), error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "is not a regular file or a pipe";
+        return false;
+    }
     if (st.st_size == 0) {
         error = "is empty (0 bytes)";
         return false;
     }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    uint8_t head[65536];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
     info_ = SF_INFO{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
+    if (!file_) ::close(fd);
+    return check(uint64_t(st.st_size),
+                 std::span<const uint8_t>(head, size_t(std::max<ssize_t>(got, 0))), error);
+}
+
+bool AudioReader::openMemory(std::vector<uint8_t> bytes, std::string& error) {
+    if (bytes.empty()) {
+        error = "is empty (0 bytes)";
+        return false;
+    }
+    memory_ = std::move(bytes);
+    memoryPos_ = 0;
+    info_ = SF_INFO{};
+    file_ = sf_open_virtual(&memoryIo_, SFM_READ, &info_, this);
+    return check(memory_.size(),
+                 std::span<const uint8_t>(memory_.data(), std::min<size_t>(memory_.size(), 65536)),
+                 error);
+}
+
+bool AudioReader::check(uint64_t fileSize, std::span<const uint8_t> head, std::string& error) {
     if (!file_) {
         const int code = sf_error(nullptr);
         if (code == SF_ERR_UNRECOGNISED_FORMAT)
@@ -160,12 +290,25 @@ bool AudioReader::open(const std::string& path, std::string& error) {
                 " channels; only mono and stereo files can be rendered";
         return false;
     }
-    if (info_.channels < 1 || info_.samplerate <= 0) {
-        error = "has no usable channel or sample rate";
+    if (info_.channels < 1) {
+        error = "has no usable channel";
+        return false;
+    }
+    if (info_.samplerate < kMinInputRate || info_.samplerate > kMaxInputRate) {
+        error = "has a sample rate of " + std::to_string(info_.samplerate) + " Hz; files from " +
+                std::to_string(kMinInputRate) + " to " + std::to_string(kMaxInputRate) +
+                " Hz can be rendered";
         return false;
     }
     if (info_.frames <= 0) {
         error = "contains no audio frames";
+        return false;
+    }
+    // libsndfile reads a cut file up to where it ends, silently: the header's promise decides.
+    const uint64_t promised = declaredDataEnd(head);
+    if (promised > fileSize) {
+        error = "ends early: its header promises " + std::to_string(promised) +
+                " bytes, the file has " + std::to_string(fileSize) + " (cut off?)";
         return false;
     }
     thread_ = std::thread(&AudioReader::readAhead, this);
@@ -184,7 +327,8 @@ void AudioReader::readAhead() {
         const size_t frames = size_t(std::max<sf_count_t>(got, 0));
         buffer.resize(frames * size_t(ch));
         if (ch == 1) {
-            std::memcpy(buffer.data(), interleaved.data(), frames * sizeof(float));
+            // An empty buffer may have no memory at all, and memcpy takes no null pointer.
+            if (frames > 0) std::memcpy(buffer.data(), interleaved.data(), frames * sizeof(float));
         } else {
             for (size_t i = 0; i < frames; ++i) {
                 buffer[i] = interleaved[2 * i];
@@ -234,7 +378,7 @@ AudioWriter::~AudioWriter() {
 }
 
 bool AudioWriter::open(const std::string& path, const OutputFormat& format, int rate,
-                       std::string& error, int channels) {
+                       std::string& error, int channels, int descriptor) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels_ = channels;
@@ -244,7 +388,8 @@ bool AudioWriter::open(const std::string& path, const OutputFormat& format, int 
                 sampleFormatName(format.sample) + " samples at " + std::to_string(rate) + " Hz";
         return false;
     }
-    if (!file_.create(path, error)) return false;
+    if (descriptor >= 0 ? !file_.createFor(descriptor, error) : !file_.create(path, error))
+        return false;
     sf_ = sf_open_fd(file_.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!sf_) {
         error = std::string("cannot start the file: ") + sf_strerror(nullptr);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sndfile.h>
 #include <string>
 #include <thread>
@@ -39,13 +40,26 @@ bool sampleFormatOf(int sfSubtype, SampleFormat& out);
 bool chooseOutputFormat(const std::string& outputPath, int inputFormat /* 0: none */,
                         const SampleFormat* requested, OutputFormat& out, std::string& error);
 
+// The sample rates the renderer takes, in Hz: those the plug-in runs at.
+constexpr int kMinInputRate = 8000;
+constexpr int kMaxInputRate = 768000;
+
+// Where a WAV or AIFF file's header says its audio data ends (offset + length of the "data" or
+// "SSND" chunk), from the first bytes of the file; 0 when it says nothing checkable (another
+// container, a stream writer's placeholder length, no such chunk among those bytes).
+uint64_t declaredDataEnd(std::span<const uint8_t> head);
+
 // Reads ahead on a thread of its own while the caller processes.
 class AudioReader {
   public:
     ~AudioReader();
-    // Opens and checks the file: audio that libsndfile reads, 1 or 2 channels, at least one
-    // frame. error is the cause without the path.
+    // Opens and checks the file ("-": standard input): audio that libsndfile reads, 1 or 2
+    // channels, 8000..768000 Hz, at least one frame, and no less data than its header
+    // promises. Nothing is allocated for the audio before the checks pass. error is the cause
+    // without the path.
     bool open(const std::string& path, std::string& error);
+    // The same for a whole file in memory, read through libsndfile's virtual I/O.
+    bool openMemory(std::vector<uint8_t> bytes, std::string& error);
     int64_t frames() const { return info_.frames; }
     int channels() const { return info_.channels; }
     int rate() const { return info_.samplerate; }
@@ -58,6 +72,12 @@ class AudioReader {
 
   private:
     void readAhead();
+    bool check(uint64_t fileSize, std::span<const uint8_t> head, std::string& error);
+
+    // The memory a file read from memory lives in, and the virtual file's position.
+    std::vector<uint8_t> memory_;
+    sf_count_t memoryPos_ = 0;
+    static SF_VIRTUAL_IO memoryIo_;
 
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
@@ -76,9 +96,11 @@ class AudioReader {
 class AudioWriter {
   public:
     ~AudioWriter();
-    // Output of 1 or 2 channels at `rate` into a temporary file beside path.
+    // Output of 1 or 2 channels at `rate` into a temporary file beside path (as
+    // common/atomic_file.h saves what is at the path); `descriptor` >= 0: to that open
+    // descriptor (standard output) instead, once the whole file is ready.
     bool open(const std::string& path, const OutputFormat& format, int rate, std::string& error,
-              int channels = 2);
+              int channels = 2, int descriptor = -1);
     // Integer formats clip at full scale rather than wrap around. right is unused for mono.
     bool write(const float* left, const float* right, int64_t n, std::string& error);
     bool commit(std::string& error);

@@ -16,8 +16,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -29,10 +33,13 @@ namespace an = k27::analysis;
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
+// Set by the signal handler, read by the render loop: it must be lock-free to be touched from
+// a handler at all.
+std::atomic<bool> gStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int) {
-    gStop = 1;
+    gStop.store(true, std::memory_order_relaxed);
 }
 
 // An error that ends the run: its exit code and one line of text.
@@ -89,7 +96,7 @@ class App {
     }
     std::string soundName(PluginInstance& plugin) {
         return "program " + std::to_string(plugin.program() + 1) + " " +
-               quoted(trim(visibleProgramName(plugin.programName())));
+               quoted(printableText(trim(visibleProgramName(plugin.programName()))));
     }
 
     const Options& o_;
@@ -98,6 +105,8 @@ class App {
     OutputFormat format_;
     std::vector<PresetProgram> bank_;
     bool bankLoaded_ = false;
+    bool keptBankTold_ = false;
+    int outputFd_ = -1; // "-": standard output, as it was before our own text went to stderr
 };
 
 Failure App::prepare() {
@@ -109,11 +118,22 @@ Failure App::prepare() {
         return fail(kExitPlugin,
                     "no plug-in found (looked for " + looked + "); name one with --plugin PATH");
     }
+    const bool toStdout = o_.output == "-" && (o_.mode == Mode::Render || o_.mode == Mode::Impulse);
+    if (toStdout && isatty(STDOUT_FILENO))
+        return fail(kExitOutput, "-: standard output is a terminal; redirect it or name a file");
     if (o_.mode == Mode::Render) {
         std::string why;
-        if (!reader_.open(o_.input, why)) return fail(kExitInput, o_.input + ": " + why);
-        if (o_.output == o_.input || sameFile(o_.input, o_.output))
+        if (!reader_.open(o_.input, why))
+            return fail(kExitInput, (o_.input == "-" ? "standard input" : o_.input) + ": " + why);
+        if (o_.input != "-" && o_.output != "-" &&
+            (o_.output == o_.input || sameFile(o_.input, o_.output)))
             return fail(kExitOutput, o_.output + ": is the input file; choose another name");
+    }
+    if (toStdout) {
+        // The audio goes to standard output; every line of our own goes to stderr.
+        outputFd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (outputFd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+            return fail(kExitOutput, std::string("-: ") + std::strerror(errno));
     }
     if (o_.mode == Mode::Render || o_.mode == Mode::Impulse) {
         if (!o_.plot.empty() &&
@@ -122,8 +142,10 @@ Failure App::prepare() {
             return fail(kExitUsage, "--plot " + o_.plot + ": names an audio file of this run");
         std::string why;
         const SampleFormat* requested = o_.format ? &*o_.format : nullptr;
-        if (!chooseOutputFormat(o_.output, o_.mode == Mode::Render ? reader_.format() : 0,
-                                requested, format_, why))
+        // Standard output carries WAV, whatever the input's container.
+        const std::string named = toStdout ? std::string("standard output.wav") : o_.output;
+        if (!chooseOutputFormat(named, o_.mode == Mode::Render ? reader_.format() : 0, requested,
+                                format_, why))
             return fail(kExitUsage, o_.output + ": " + why);
     }
     return {};
@@ -133,6 +155,12 @@ Failure App::loadPlugin(PluginInstance& plugin, double rate) {
     std::string why;
     if (!plugin.load(pluginPath_, why)) return fail(kExitPlugin, pluginPath_ + ": " + why);
     plugin.start(rate, o_.block);
+    const std::string kept = plugin.keptDefaultBank();
+    if (!kept.empty() && !keptBankTold_) {
+        keptBankTold_ = true;
+        warn("the plug-in's default bank was damaged; it is kept as " + printableText(kept) +
+             " and the new one holds every program it still gave");
+    }
     return {};
 }
 
@@ -271,9 +299,10 @@ Failure App::applyAssignment(PluginInstance& plugin, const Assignment& a) {
     if (const ParamInfo* unit = findKnownParam(index, name)) {
         float low, high;
         displayRange(*unit, low, high);
-        const float slack = 0.005f + 1e-4f * std::fabs(u);
         const std::string units = *unit->unit ? std::string(" ") + unit->unit : "";
-        if (u < low - slack || u > high + slack) {
+        // Any value the range does not hold is clipped, and said so: a bound typed as shown
+        // is the bound itself (both are the float nearest to it).
+        if (u < low || u > high) {
             const float used = u < low ? low : high;
             char range[96];
             std::snprintf(range, sizeof range, "%g..%g%s", low, high, units.c_str());
@@ -293,7 +322,7 @@ Failure App::applyAssignment(PluginInstance& plugin, const Assignment& a) {
         if (!shown(0.0f, low) || !shown(1.0f, high))
             return fail(kExitUsage, a.option + ": the plug-in shows no number for " + quoted(name) +
                                         "; use --param with a normalized value");
-        if (u < std::fmin(low, high) - 0.005f || u > std::fmax(low, high) + 0.005f)
+        if (u < std::fmin(low, high) || u > std::fmax(low, high))
             warn(a.option + ": " + formatValue(u) + " is outside " +
                  formatValue(std::fmin(low, high)) + ".." + formatValue(std::fmax(low, high)) +
                  "; clipped");
@@ -330,7 +359,8 @@ Failure App::listPrograms() {
         std::string mark;
         if (n.size() >= 2 && n[0] >= '1' && n[0] <= '8' && n[1] == ' ')
             mark = std::string("   (favourite ") + n[0] + ")";
-        std::printf("%3zu  %s%s\n", i + 1, visibleProgramName(n).c_str(), mark.c_str());
+        std::printf("%3zu  %s%s\n", i + 1, printableText(visibleProgramName(n)).c_str(),
+                    mark.c_str());
     }
     return {};
 }
@@ -364,7 +394,7 @@ Failure App::rt60Table() {
         count = probe.numPrograms();
     }
     for (int32_t p = 0; p < count; ++p) {
-        if (gStop) return fail(kExitInterrupted, "interrupted");
+        if (gStop.load(std::memory_order_relaxed)) return fail(kExitInterrupted, "interrupted");
         // A fresh instance per program, exactly as --impulse --program renders it.
         PluginInstance plugin;
         if (Failure f = loadPlugin(plugin, o_.rate)) return f;
@@ -424,8 +454,8 @@ Failure App::rt60Table() {
             cells[2 + c] = buf;
         }
         std::printf("| %d | %s | %s | %s | %s | %s |\n", p + 1,
-                    trim(visibleProgramName(plugin.programName())).c_str(), cells[0].c_str(),
-                    cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
+                    printableText(trim(visibleProgramName(plugin.programName()))).c_str(),
+                    cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str());
         std::fflush(stdout);
     }
     std::printf("\nMeasured by k27-render --rt60-table at %g Hz from each program's impulse "
@@ -453,7 +483,7 @@ Failure App::renderAudio() {
 
     AudioWriter writer;
     std::string why;
-    if (!writer.open(o_.output, format_, int(rate), why))
+    if (!writer.open(o_.output, format_, int(rate), why, 2, outputFd_))
         return fail(kExitOutput, o_.output + ": " + why);
     AtomicFile plotFile;
     if (!o_.plot.empty() && !plotFile.create(o_.plot, why))
@@ -585,8 +615,9 @@ int main(int argc, char** argv) {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    // Each of these ends the run the same way: the render stops, temporary files go.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(signal, &sa, nullptr);
     App app(options);
     const int code = app.run();
     discardAllTemporaryFiles();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace k27::render {
 
@@ -25,6 +26,50 @@ std::string visibleProgramName(const std::string& stored) {
         (stored[0] == ' ' || (stored[0] >= '1' && stored[0] <= '8')))
         return stored.substr(2);
     return stored;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence of two or more bytes at `at`, or 0.
+size_t utf8Sequence(const std::string& s, size_t at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    const size_t length = c >= 0xF0 && c <= 0xF4  ? 4
+                          : c >= 0xE0             ? 3
+                          : c >= 0xC2 && c < 0xE0 ? 2
+                                                  : 0;
+    if (length == 0 || at + length > s.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 0;
+    // U+0080..U+009F are the C1 control characters: no more printable than their bytes.
+    if (c == 0xC2 && static_cast<unsigned char>(s[at + 1]) < 0xA0) return 0;
+    return length;
+}
+
+} // namespace
+
+std::string printableText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (const size_t n = utf8Sequence(text, i)) {
+                out.append(text, i, n);
+                i += n;
+                continue;
+            }
+        }
+        if (c < 0x20 || c == 0x7F || c >= 0x80) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += char(c);
+        }
+        ++i;
+    }
+    return out;
 }
 
 int findName(const std::string& query, const std::vector<std::string>& candidates) {

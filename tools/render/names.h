@@ -12,6 +12,10 @@ std::string foldName(const std::string& s);
 // A program name without its two-character favourite prefix ("  " or a digit 1..8 and a blank).
 std::string visibleProgramName(const std::string& stored);
 
+// Text from a file or the plug-in made safe for a terminal: control characters (and bytes that
+// are not UTF-8) as \xNN, a backslash as \\; everything else as it is.
+std::string printableText(const std::string& text);
+
 // Index of the first candidate whose folded form equals the folded query, or -1.
 int findName(const std::string& query, const std::vector<std::string>& candidates);
 

@@ -245,10 +245,14 @@ std::string helpText(const std::string& defaultPlugin, const std::string& search
                                           program, as a Markdown table
   k27-render --help
 
-Files: WAV, AIFF and FLAC (16/24/32-bit integer or float) in; a mono file feeds both inputs;
-the output is stereo at the input's rate, in the input's format unless the OUTPUT extension
-(.wav .aif .aiff .flac) or --format says otherwise. The output is written completely or not
-at all, and never over the input.
+Files: WAV, AIFF and FLAC (16/24/32-bit integer or float, 8000 to 768000 Hz) in; a mono file
+feeds both inputs; the output is stereo at the input's rate, in the input's format unless the
+OUTPUT extension (.wav .aif .aiff .flac) or --format says otherwise. The output is written
+completely or not at all, and never over the input. INPUT - reads a WAV or FLAC file from
+standard input; OUTPUT - writes a WAV file to standard output (other text goes to stderr).
+An OUTPUT that is a symbolic link is followed; a device (/dev/null) or a FIFO is written in
+place, never replaced; a writable file in a read-only folder is written in place once the
+whole output is ready.
 
 Choosing the sound (applied in this order):
   --fxb FILE           load a bank file (FXB) into the plug-in's 128 programs
@@ -264,7 +268,8 @@ Choosing the sound (applied in this order):
 
 Rendering:
   --tail auto|SECONDS  after the input, render until the output has stayed below -90 dBFS
-                       for 100 ms (auto, the default; at most 60 s), or exactly SECONDS.
+                       for 100 ms (auto, the default; at most 60 s), or exactly SECONDS
+                       (0 to 3600).
                        Auto ends 100 ms after the last audible frame, checked by rendering
                        2.5 s further, so a delay program's later echoes are kept
   --block N            frames per process call (default 512)
@@ -284,14 +289,18 @@ Output:
   -v, --verbose        say which plug-in is loaded and what is applied
   -h, --help           this text
 
-The progress bar appears on stderr only when stderr is a terminal.
+The progress bar appears on stderr only when stderr is a terminal. A damaged default bank
+of the plug-in is kept beside itself (K27_def.fxb.damaged-...) and named in a warning.
+An interrupt, hang-up, termination or broken pipe ends the run (exit 130) without leaving a
+temporary file.
 
 Exit codes:
   0    success
   2    usage: unknown option, bad value, unknown program or parameter name
-  3    input: audio or preset file missing, unreadable, empty, not audio, more than 2 channels
-  4    output: cannot be written (missing or read-only folder, disk full), or would overwrite
-       the input
+  3    input: audio or preset file missing, unreadable, empty, not audio, more than 2
+       channels, a sample rate outside 8000..768000 Hz, or shorter than its header says
+  4    output: cannot be written (missing folder, read-only folder and file, disk full), a
+       folder, socket or FIFO that nothing reads from, or would overwrite the input
   5    plug-in: not found, cannot be loaded, or not a stereo effect
   130  interrupted
 

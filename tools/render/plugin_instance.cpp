@@ -1,5 +1,7 @@
 #include "tools/render/plugin_instance.h"
 
+#include "presets/default_bank.h"
+
 #include <cstring>
 #include <sys/stat.h>
 
@@ -78,6 +80,14 @@ std::vector<std::string> PluginInstance::programNames() {
     for (int32_t i = 0; i < n; ++i)
         names.push_back(host_.getProgramNameIndexed(i).value_or(""));
     return names;
+}
+
+std::string PluginInstance::keptDefaultBank() {
+    char path[4096] = {};
+    if (host_.dispatch(effVendorSpecific, k27::presets::kKeptBankRequest, sizeof path - 1, path) !=
+        1)
+        return {};
+    return path;
 }
 
 } // namespace k27::render

@@ -48,6 +48,9 @@ class PluginInstance {
     void setParameter(int32_t i, float v) { host_.setParameter(i, v); }
     float getParameter(int32_t i) { return host_.getParameter(i); }
 
+    // Where the plug-in kept its damaged default bank at start, or empty.
+    std::string keptDefaultBank();
+
     PluginHost& host() { return host_; }
 
   private:

@@ -58,7 +58,7 @@ RenderResult render(const RenderJob& job) {
         return true;
     };
     auto interrupted = [&]() {
-        if (job.stop && *job.stop) {
+        if (job.stop && job.stop->load(std::memory_order_relaxed)) {
             res.code = kExitInterrupted;
             res.error = "interrupted";
             return true;
@@ -88,7 +88,12 @@ RenderResult render(const RenderJob& job) {
                 res.error = "cannot be read to the end: " + job.reader->errorText();
                 return res;
             }
-            if (n <= 0) break; // the file was shorter than its header said
+            if (n <= 0) {
+                res.code = kExitInput;
+                res.error = "ends early: " + std::to_string(res.inputFrames) + " of " +
+                            std::to_string(total) + " frames could be read";
+                return res;
+            }
         } else {
             n = 1;
             inL[0] = inR[0] = 1.0f;

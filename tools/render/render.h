@@ -7,7 +7,7 @@
 #include "tools/render/plugin_instance.h"
 #include "tools/render/progress.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ struct RenderJob {
     AudioWriter* writer = nullptr; // may be null
     bool keep = false;             // keep output (and the input's envelope) in memory
     Progress* progress = nullptr;  // may be null
-    const volatile std::sig_atomic_t* stop = nullptr; // set by a signal handler
+    const std::atomic<bool>* stop = nullptr; // set by a signal handler
 };
 
 struct RenderResult {

@@ -51,7 +51,8 @@ int64_t TailDetector::end() const {
 }
 
 bool TailDetector::done() const {
-    if (pos_ >= end() && fixed_ >= 0) return true;
+    // A fixed tail is exactly as long as asked, whatever the automatic rule's limit.
+    if (fixed_ >= 0) return pos_ >= end();
     if (pos_ - inputEnd_ >= maxTail_) return true;
     if (lastLoud_ >= 0) return pos_ >= end() && pos_ - lastLoud_ > confirmFrames_;
     return pos_ >= end() && pos_ - lastActive_ > guardFrames_;
