@@ -731,8 +731,9 @@ TEST_F(CliTest, OutputRespectsWhatIsAtTheTarget) {
         const RunResult run = render({"-q", "--tail", "0", path("in.wav"), target});
         obeyPermissions_ = false;
         EXPECT_EQ(run.code, c.code) << run.err;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_NE(run.err.find(target + ": " + c.message), std::string::npos) << run.err;
+        }
         c.check(target);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
