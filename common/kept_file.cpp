@@ -14,7 +14,10 @@ std::string keptFileName(const std::string& path, std::time_t when, int attempt)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::string name = path + ".damaged-" + stamp;
-    if (attempt > 0) name += "-" + std::to_string(attempt);
+    if (attempt > 0) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
     return name;
 }
 

@@ -105,7 +105,7 @@ void FileDialog::listFolder() {
     selection = -1;
     firstRow = 0;
     if (!isRoot(folder)) entries.push_back({"..", Entry::Kind::Parent});
-    const std::string wanted = "." + lower(options.extension);
+    const std::string wanted = std::string(1, '.').append(lower(options.extension));
     std::vector<Entry> folders, files;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -193,9 +193,11 @@ void FileDialog::accept() {
         setFolder(folder / name); // the name of a folder: go there
         return;
     }
-    if (!options.extension.empty() &&
-        lower(fs::path(name).extension().string()) != "." + lower(options.extension))
-        name += "." + options.extension;
+    if (!options.extension.empty() && lower(fs::path(name).extension().string()) !=
+                                          std::string(1, '.').append(lower(options.extension))) {
+        name += '.';
+        name += options.extension;
+    }
     if (fs::is_directory(folder / name, ec)) {
         notice = "A folder has that name.";
         changed();
@@ -620,7 +622,9 @@ void FileDialog::render() {
         context.setLineWidth(1);
         context.setFontColor(kBlackCColor);
         CRect line(box.left + 14, box.top + 14, box.right - 14, box.top + 14 + kRowHeight);
-        const std::string name = "\"" + confirming->filename().string() + "\" exists already.";
+        std::string name = confirming->filename().string();
+        name.insert(0, 1, '"');
+        name.append("\" exists already.");
         context.drawString(elideFront(context, name, line.width()).c_str(), line, false, kLeftText);
         line.offset(0, kRowHeight + 4);
         context.drawString("Replace it?", line, false, kLeftText);
