@@ -72,7 +72,7 @@ bool makeFolders(const std::string& folder) {
 
 std::string editorSettingsPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification asks for an absolute path; others are ignored.
+    // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored.
     if (config != nullptr && config[0] == '/') return std::string(config) + "/K27/settings";
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/K27/settings";
