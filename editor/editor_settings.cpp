@@ -10,6 +10,7 @@
 #include <span>
 
 #include "common/atomic_file.h"
+#include "common/config_folder.h"
 
 namespace k27 {
 
@@ -71,12 +72,8 @@ bool makeFolders(const std::string& folder) {
 } // namespace
 
 std::string editorSettingsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored.
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/K27/settings";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/K27/settings";
-    return {};
+    const std::string folder = configFolder();
+    return folder.empty() ? folder : folder + "/settings";
 }
 
 EditorSettings EditorSettings::parse(std::string_view text) {

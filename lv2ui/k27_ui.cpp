@@ -20,6 +20,7 @@
 #include "lv2/urid/urid.h"
 
 #include "core/engine_runner.h"
+#include "config_folder.h"
 #include "editor/editor_seam.h"
 #include "editor/reverb_gui.h"
 
@@ -42,15 +43,8 @@ namespace {
 
 // The default bank file the VST 2 face reads and writes too.
 std::string defaultBankPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && config[0] == '/')
-        folder = config;
-    else if (const char* home = std::getenv("HOME"))
-        folder = std::string(home) + "/.config";
-    else
-        return {};
-    return folder + "/K27/K27_def.fxb";
+    const std::string folder = configFolder();
+    return folder.empty() ? folder : folder + "/K27_def.fxb";
 }
 
 class K27Ui final : public EditorHost {

@@ -1,5 +1,6 @@
 #include "plugin/vst_effect.h"
 
+#include "config_folder.h"
 #include "debug_trace.h"
 #include "editor/reverb_gui.h"
 #include "core/factory_bank.h"
@@ -472,16 +473,10 @@ bool vst_effect::checkHostFileSelector() {
 int32_t vst_effect::buildDefaultBankPath(char* path) {
     if (!path) return -1;
     path[0] = '\0';
-    // XDG: a relative XDG_CONFIG_HOME is invalid and ignored.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
+    const std::string folder = k27::configFolder();
     int written = -1;
-    if (config && config[0] == '/')
-        written =
-            std::snprintf(path, kPathSize, "%s/%s/%s_def.fxb", config, kEffectName, kEffectName);
-    else if (home && home[0] != '\0')
-        written = std::snprintf(path, kPathSize, "%s/.config/%s/%s_def.fxb", home, kEffectName,
-                                kEffectName);
+    if (!folder.empty())
+        written = std::snprintf(path, kPathSize, "%s/%s_def.fxb", folder.c_str(), kEffectName);
     if (written < 0 || written >= kPathSize) {
         path[0] = '\0';
         debugTrace("vst_effect::buildDefaultBankPath() no configuration folder");
