@@ -86,6 +86,9 @@ bool cegui::open(void* parentWindow) {
     if (ledGroupCount > 0) buildIndicator();
     if (about.present) buildAbout();
     if (topBar.present) buildTopBar();
+    notice = new (std::nothrow) CNotice();
+    if (notice != nullptr) frame->addView(notice); // the last view: over every other
+    knobTipGiven = false;
 
     pendingParameters.store(0);
     // Announcements made while closed are stale: the bar was just built afresh.
@@ -132,6 +135,7 @@ void cegui::resetControlReferences() {
     for (auto*& m : meters)
         m = nullptr;
     indicator = nullptr;
+    notice = nullptr;
 }
 
 void cegui::idle() {
@@ -267,11 +271,21 @@ void cegui::bankChanged() {
 // Keys the host passes on: Escape closes an open pop-up (program or file menu), as a click
 // outside it does. Everything else stays the host's.
 int32_t cegui::onKeyDown(VstKeyCode& key) {
-    constexpr unsigned char kVirtualEscape = 23;
-    if (frame != nullptr && frame->getPopup() != nullptr &&
-        (key.virt == kVirtualEscape || key.character == 27)) {
+    // The host's virtual key numbers.
+    constexpr unsigned char kVirtualReturn = 4, kVirtualEscape = 6, kVirtualEnter = 19;
+    const bool escape = key.virt == kVirtualEscape || key.character == 27;
+    const bool enter = key.virt == kVirtualReturn || key.virt == kVirtualEnter ||
+                       key.character == '\r' || key.character == '\n';
+    if (frame == nullptr) return -1;
+    if (frame->getPopup() != nullptr && escape) {
         frame->closePopup();
         return 1;
+    }
+    // An open question answers to Enter and Escape from the host's keys too.
+    if (dynamic_cast<CQuestion*>(frame->getModalView()) != nullptr && (escape || enter)) {
+        CKeyCode code;
+        code.virt = escape ? kVKeyEscape : kVKeyReturn;
+        return frame->onKeyDown(code);
     }
     return -1;
 }
@@ -297,11 +311,27 @@ void cegui::valueChanged(CDrawContext*, CControl* control) {
     if (control == nullptr) return;
     const float v = control->getValue();
     const int32_t t = control->getTag();
-    if (t >= 0 && t < kNumKnobGroups)
+    if (t >= 0 && t < kNumKnobGroups) {
         host.automate(t, v); // a knob: the host records automation
-    else
+        // Dragging around the knob jumps to where the pointer points; the first such drag in
+        // a window tells once how to drag in a straight line instead.
+        if (!knobTipGiven && knobs[t] != nullptr && knobs[t]->isDraggingAround()) {
+            knobTipGiven = true;
+            const CRect& r = knobs[t]->getViewSize();
+            tell("Tip: hold Alt to drag a knob straight up and down (right click the "
+                 "background for the knob mode)",
+                 CPoint(r.left + r.width() / 2, kKnobTipTop));
+        }
+    } else if (control == fileMenu && askBeforeFileEntry(v)) {
+        // runs when the user has answered
+    } else {
         command(t, v, 0);
+    }
     control->setDirty();
+}
+
+void cegui::tell(const std::string& text, const CPoint& where) {
+    if (notice != nullptr) notice->show(text, where);
 }
 
 // ---------------------------------------------------------------- commands

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "editor/announcement_queue.h"
@@ -124,6 +125,8 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     cedit* valueEntries[kNumKnobGroups] = {};
     cmeter* meters[kNumMeters] = {};
     cled* indicator = nullptr;
+    // A word for the user where they acted (an empty favourite slot, a tip on knob drags).
+    CNotice* notice = nullptr;
 
     k27::KnobGroupDesc knobGroups[kNumKnobGroups];
     k27::MeterGroupDesc meterGroups[kNumMeters];
@@ -163,6 +166,10 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     void copyClicked();
     void copyCancel();
     void fileCommand(float value);
+    // A file menu entry that discards what the user has (the bank, the default bank) asks
+    // once before it runs: true when it asked (the answer runs the entry or not).
+    bool askBeforeFileEntry(float value);
+    void tell(const std::string& text, const CPoint& where);
     void chooseFileFor(k27::FileAction action);
     void barReset();
     void barEnable(const char* pattern);
@@ -187,6 +194,8 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     std::atomic<bool> windowOpen{false};
     // isEditing as of the last idle, for callers on other threads.
     std::atomic<bool> editingSeen{false};
+    // The tip on linear knob drags was given in this window.
+    bool knobTipGiven = false;
     CBitmap* loadBitmap(int32_t id);
     // The set or copy button of a present record, added to the frame in its normal frame;
     // null when the record is absent or the strip cannot be loaded.

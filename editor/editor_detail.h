@@ -15,6 +15,9 @@ inline constexpr int32_t kHeight = 223;
 inline constexpr int32_t kBackgroundBitmap = 10001;
 inline constexpr int32_t kBlinkPeriodMs = 200;
 inline constexpr int32_t kEntriesPerColumn = 32;
+// Where the tip on knob drags appears: over the strip of section captions between the two
+// rows of knobs, so that neither row is covered.
+inline constexpr int32_t kKnobTipTop = 122;
 
 inline constexpr const char* kEnableAll = "11111?11";
 inline constexpr const char* kEnableSetMode = "11000?00";

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <cstring>
 #include <new>
 #include <span>
+#include <system_error>
 
 #include "debug_trace.h"
 #include "editor/controls.h"
@@ -222,6 +224,14 @@ void cegui::favouriteClicked(float value) {
     if (program != -1) {
         favourites->selected.store(k + 1);
         host.selectProgram(program);
+    } else if (!stored) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "Slot %d is empty: press set, then click a slot to keep the current "
+                      "program there",
+                      int(k + 1));
+        const CRect& strip = favourites->getViewSize();
+        tell(text, CPoint(strip.left + strip.width() / 2, strip.bottom + 3));
     }
     if (stored && frame != nullptr) frame->setDirty();
 }
@@ -387,6 +397,35 @@ bool choosesAFile(k27::FileAction action) {
            action == k27::FileAction::SaveProgram || action == k27::FileAction::LoadProgram;
 }
 } // namespace
+
+bool cegui::askBeforeFileEntry(float value) {
+    const int32_t index = integerPart(value);
+    if (frame == nullptr || index < 0 || index >= static_cast<int32_t>(std::size(kAllActions)))
+        return false;
+    const k27::FileAction action = kAllActions[static_cast<size_t>(index)];
+    CQuestion::Wording wording;
+    if (action == k27::FileAction::RestoreFactory) {
+        wording.lines = {"Restore the factory presets?",
+                         "This replaces all 128 programs of the bank:",
+                         "programs not saved to a file are lost."};
+        wording.goAhead = "Restore";
+    } else if (action == k27::FileAction::SaveDefaultBank) {
+        // Nothing to lose while there is no default bank yet.
+        std::error_code error;
+        const char* file = host.defaultBankFile();
+        if (file == nullptr || file[0] == 0 || !std::filesystem::exists(file, error)) return false;
+        wording.lines = {"Save this bank as the default preset bank?",
+                         "This replaces the default bank saved before."};
+        wording.goAhead = "Replace";
+    } else {
+        return false;
+    }
+    // (Another modal view up, the about screen say, leaves the entry undone.)
+    CQuestion::ask(*frame, std::move(wording), [this, value](bool goAhead) {
+        if (goAhead) command(kFile, value, 0);
+    });
+    return true;
+}
 
 void cegui::fileCommand(float value) {
     const int32_t index = integerPart(value);

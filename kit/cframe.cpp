@@ -324,7 +324,9 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const int32_t& buttons) {
         return kMouseEventHandled;
     }
     CView* target = viewAt(where);
-    if (focusView && target != focusView) setFocusView(nullptr); // commits the edit
+    // A press elsewhere ends an edit (it commits); while a modal view is up, a press outside
+    // it does nothing at all.
+    if (focusView && target != focusView && !(modalView && !target)) setFocusView(nullptr);
     mouseView = nullptr;
     CMouseEventResult result = target ? target->onMouseDown(where, buttons) : kMouseEventNotHandled;
     if (result == kMouseEventHandled && isChild(target)) mouseView = target;

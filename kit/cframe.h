@@ -113,7 +113,7 @@ class CFrame : public CView {
     // ---- keyboard focus ----
     void setFocusView(CView* view); // the old focus view looses it first
     CView* getFocusView() const { return focusView; }
-    // True while a text field edits.
+    // True while a view holds the keys: a text field edits, or a question waits.
     bool isEditing() const { return focusView != nullptr; }
 
     // ---- drawing ----

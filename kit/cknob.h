@@ -44,6 +44,8 @@ class CKnob : public CControl {
     static constexpr float kFineWheelNotch = 1.0f / 500.0f; // the same with Shift
     static constexpr int32_t kWheelQuietTicks = 300;        // ms without a notch ends a burst
     bool isWheelGestureOpen() const { return wheelGesture; }
+    // A drag in progress that follows the pointer's angle (not a linear one).
+    bool isDraggingAround() const { return dragging && !linear; }
 
     void setInsetValue(CCoord v) { inset = v; }
     CCoord getInsetValue() const { return inset; }

@@ -10,6 +10,7 @@
 
 #include "kit/cdrawcontext.h"
 #include "kit/ctextedit.h"
+#include "kit/dialog_style.h"
 
 namespace fs = std::filesystem;
 
@@ -17,19 +18,13 @@ namespace k27::kit {
 
 namespace {
 
-constexpr CColor kPanelColour{236, 236, 236, 255};
-constexpr CColor kBorderColour{96, 96, 96, 255};
-constexpr CColor kHighlightColour{99, 156, 206, 255};
-constexpr CColor kHintColour{120, 120, 120, 255};
-constexpr CColor kProblemColour{170, 20, 20, 255};
+using namespace style;
 constexpr CColor kFolderColour{214, 178, 92, 255};
 constexpr int32_t kTypeToFindTicks = 1000; // typed characters closer than this make one prefix
 
 // Layout units.
 constexpr CCoord kMargin = 8;
 constexpr CCoord kShortcutsRight = 130;
-constexpr CCoord kButtonWidth = 84;
-constexpr CCoord kButtonHeight = 24;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -477,15 +472,6 @@ std::string elideFront(CDrawContext& context, const std::string& text, CCoord wi
         if (context.getStringWidth(shown.c_str()) <= width) return shown;
     }
     return "\xE2\x80\xA6";
-}
-
-void drawButton(CDrawContext& context, const CRect& r, const char* label, bool main) {
-    context.setFillColor(main ? kHighlightColour : kWhiteCColor);
-    context.fillRect(r);
-    context.setFrameColor(kBorderColour);
-    context.frameRect(r);
-    context.setFontColor(main ? kWhiteCColor : kBlackCColor);
-    context.drawString(label, r, false, kCenterText);
 }
 
 } // namespace

@@ -285,7 +285,11 @@ TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     // Written to a temporary file and renamed: once it exists it is whole.
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bank); }));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
+    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the value entry gave it back";
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9)); // Restore Factory Presets
+    // It asks first, with the keyboard focus on its question; Return goes ahead.
+    ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the question is up";
+    editHost.xdotool("key Return");
     Dump d = editHost.dumpWhen(preDelayIs(0.201712f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -248,10 +250,24 @@ TEST_P(FileMenuTest, RestoreFactoryPresetsFromItsEntry) {
     fx->setProgramName(const_cast<char*>("7 Mine"));
     fx->setProgram(5);
     ASSERT_EQ(slots()[6], 2);
-    click(kFileX, kButtonY);
-    ASSERT_TRUE(offscreen::popupOpen(frame()));
-    ASSERT_TRUE(offscreen::choosePopupEntry(frame(), entries - 1));
-    gui->idle();
+    // The entry asks first: keeping changes nothing, going ahead restores.
+    for (const bool restore : {false, true}) {
+        click(kFileX, kButtonY);
+        ASSERT_TRUE(offscreen::popupOpen(frame()));
+        ASSERT_TRUE(offscreen::choosePopupEntry(frame(), entries - 1));
+        gui->idle();
+        auto* question = dynamic_cast<CQuestion*>(frame()->getModalView());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->getWording().goAhead, "Restore");
+        EXPECT_EQ(name(2), "7 Mine");
+        const CRect button = question->buttonRect(restore);
+        click(int(button.left + 5), int(button.top + 5));
+        gui->idle();
+        EXPECT_EQ(frame()->getModalView(), nullptr);
+        if (!restore) {
+            EXPECT_EQ(name(2), "7 Mine");
+        }
+    }
     EXPECT_EQ(name(2), "1 Cathedral 1");
     EXPECT_EQ(entry(2), "1 Cathedral 1");
     EXPECT_EQ(fx->getProgram(), 0);
@@ -263,6 +279,100 @@ TEST_P(FileMenuTest, RestoreFactoryPresetsFromItsEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostFileSelector, FileMenuTest, ::testing::Values(0, 1));
+
+// "Save As Default Preset Bank" asks only when it would replace a default bank, and only
+// when the user chose it: the command protocol runs it at once.
+TEST_F(EditorTest, SavingOverTheDefaultBankAsksFirst) {
+    constexpr int kSaveDefault = 6;
+    const std::string path = fx->defaultBankPath;
+    std::filesystem::remove(path); // as if the user had never kept one
+
+    const auto chooseSaveDefault = [&] {
+        click(kFileX, kButtonY);
+        ASSERT_TRUE(offscreen::choosePopupEntry(frame(), kSaveDefault));
+        gui->idle();
+    };
+    const auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    chooseSaveDefault(); // nothing to replace yet
+    EXPECT_EQ(frame()->getModalView(), nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    const std::string first = bytes();
+
+    fx->setProgram(9);
+    fx->setProgramName(const_cast<char*>("  Changed"));
+    // Escape keeps the old bank, whether the host forwards the key or the window has it.
+    VstKeyCode hostEscape{0, 6, 0};
+    const struct {
+        const char* how;
+        std::function<void()> answer;
+        bool replaced;
+    } cases[] = {
+        {"host's Escape", [&] { EXPECT_EQ(gui->onKeyDown(hostEscape), 1); }, false},
+        {"window's Escape", [&] { offscreen::pressKey(frame(), kVKeyEscape); }, false},
+        {"window's Return", [&] { offscreen::pressKey(frame(), kVKeyReturn); }, true},
+    };
+    for (const auto& c : cases) {
+        chooseSaveDefault();
+        ASSERT_NE(dynamic_cast<CQuestion*>(frame()->getModalView()), nullptr) << c.how;
+        c.answer();
+        gui->idle();
+        EXPECT_EQ(frame()->getModalView(), nullptr) << c.how;
+        EXPECT_EQ(bytes() != first, c.replaced) << c.how;
+    }
+
+    fx->setProgramName(const_cast<char*>("  Changed again"));
+    const std::string second = bytes();
+    gui->setUIParameter(cegui::kFile, float(kSaveDefault));
+    EXPECT_EQ(frame()->getModalView(), nullptr);
+    EXPECT_NE(bytes(), second);
+}
+
+// A word where the user acts: an empty favourite slot says how to fill it, and the first
+// drag around a knob tells how to drag in a straight line. Notices go by themselves.
+TEST_F(EditorTest, NoticesWhereTheUserActs) {
+    static int32_t now = 1000;
+    k27::kit::setTickSource([] { return now; });
+    fx->setProgram(50);
+    fx->setProgramName(const_cast<char*>("  Zodiac 1")); // slot 8 empty
+    ASSERT_EQ(slots()[7], -1);
+    clickCell(7);
+    gui->idle();
+    ASSERT_NE(gui->notice, nullptr);
+    EXPECT_TRUE(gui->notice->isVisible());
+    EXPECT_EQ(gui->notice->getText().rfind("Slot 8 is empty", 0), 0u) << gui->notice->getText();
+    EXPECT_EQ(fx->getProgram(), 50);
+    now += CNotice::kShowTicks;
+    gui->idle();
+    EXPECT_FALSE(gui->notice->isVisible());
+
+    // Knob drags: an Alt drag and a drag in linear mode say nothing; the first drag around
+    // the knob gives the tip, once per window.
+    const struct {
+        const char* how;
+        int32_t knobMode, buttons;
+        bool tip;
+    } drags[] = {
+        {"Alt drag", 0, kLButton | kAlt, false},
+        {"linear mode", 2, kLButton, false},
+        {"around the knob", 0, kLButton, true},
+        {"around it again", 0, kLButton, false},
+    };
+    for (const auto& d : drags) {
+        ASSERT_EQ(host.dispatch(effSetEditKnobMode, 0, d.knobMode), 1);
+        offscreen::drag(frame(), CPoint(141, 175), CPoint(121, 160), d.buttons, 5);
+        gui->idle();
+        EXPECT_EQ(gui->notice->isVisible(), d.tip) << d.how;
+        if (d.tip) {
+            EXPECT_NE(gui->notice->getText().find("Alt"), std::string::npos);
+        }
+        now += CNotice::kShowTicks;
+        gui->idle();
+    }
+    k27::kit::setTickSource(nullptr);
+}
 
 // A host without a file selector: the editor's own dialog chooses the files, a save and a load
 // go through it, and a cancel does nothing.
@@ -393,7 +503,9 @@ TEST_F(EditorTest, AnnouncementsFromAnotherThreadApplyAtIdle) {
 // The "File" caption opens the file menu like its button; Escape from the host closes either
 // pop-up, as a click outside does, and is left to the host otherwise.
 TEST_F(EditorTest, FileCaptionOpensTheMenuAndEscapeClosesPopUps) {
-    const auto escape = [&] { return host.dispatch(effEditKeyDown, 0, 23, nullptr, 0.0f); };
+    const auto escape = [&] {
+        return host.dispatch(effEditKeyDown, 0, 6, nullptr, 0.0f);
+    }; // the host's Escape key
     EXPECT_EQ(escape(), -1) << "no pop-up: the key stays the host's";
     const struct {
         const char* what;

@@ -264,3 +264,44 @@ TEST_F(MenuTest, DisabledMenuDoesNotOpen) {
     off::click(frame, 110, 15);
     EXPECT_FALSE(off::popupOpen(frame));
 }
+
+// A question holds the frame until it is answered: presses outside it reach nothing and
+// leave it the keys; it answers once, after it has left the frame.
+TEST_F(TextEditTest, AQuestionHoldsTheFrameUntilItIsAnswered) {
+    const struct {
+        const char* how;
+        void (*answer)(CFrame*, CQuestion*);
+        bool goAhead;
+    } cases[] = {
+        {"Escape", [](CFrame* f, CQuestion*) { off::pressKey(f, kVKeyEscape); }, false},
+        {"Return", [](CFrame* f, CQuestion*) { off::pressKey(f, kVKeyReturn); }, true},
+        {"keep button",
+         [](CFrame* f, CQuestion* q) {
+             const CRect b = q->buttonRect(false);
+             off::click(f, b.left + 4, b.top + 4);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> answers;
+        CFrame* seen = nullptr;
+        CQuestion* q = CQuestion::ask(*frame, {{"Go ahead?"}, "Keep", "Go"}, [&](bool yes) {
+            answers.push_back(yes);
+            seen = frame->getModalView() == nullptr ? frame : nullptr;
+        });
+        ASSERT_NE(q, nullptr) << c.how;
+        EXPECT_EQ(CQuestion::ask(*frame, {{"Another?"}}, [](bool) {}), nullptr)
+            << "one question at a time";
+        off::click(frame, 30, 25); // the text field under it
+        EXPECT_EQ(frame->getFocusView(), q) << c.how << ": the field did not open";
+        EXPECT_EQ(off::pressKey(frame, kVKeyLeft), 1) << "the question keeps the keys";
+        c.answer(frame, q);
+        ASSERT_EQ(answers.size(), 1u) << c.how;
+        EXPECT_EQ(answers[0], c.goAhead) << c.how;
+        EXPECT_EQ(seen, frame) << "answered after leaving the frame";
+        EXPECT_EQ(frame->getFocusView(), nullptr);
+        off::click(frame, 30, 25);
+        EXPECT_TRUE(frame->isEditing()) << "the frame takes presses again";
+        frame->setFocusView(nullptr);
+    }
+}

@@ -1,6 +1,7 @@
 // k27-editor-snapshot: renders the open editor offscreen into PNG files, in
-// normal mode, set mode, copy mode and with the about screen open (at 100 %),
-// and in normal mode at 200 %.
+// normal mode, set mode, copy mode, with the about screen open, with the question the
+// file menu asks before restoring the factory programs and with the tip a knob drag gives
+// (at 100 %), and in normal mode at 200 %.
 //
 //   k27-editor-snapshot [OUTPUT_DIR]     (default: docs)
 //
@@ -184,6 +185,28 @@ int main(int argc, char** argv) {
     k27::kit::offscreen::click(gui->frame, logo.left + logo.width() / 2,
                                logo.top + logo.height() / 2);
     if (!save(gui, outDir + "/editor-about.png")) status = 1;
+    gui->aboutScreen->unSplash();
+
+    // The question before the factory programs replace the bank, chosen from the file menu.
+    const CRect file = gui->fileMenu->getViewSize();
+    k27::kit::offscreen::click(gui->frame, file.left + file.width() / 2,
+                               file.top + file.height() / 2);
+    k27::kit::offscreen::choosePopupEntry(gui->frame, 9);
+    gui->idle();
+    if (auto* question = dynamic_cast<CQuestion*>(gui->frame->getModalView())) {
+        if (!save(gui, outDir + "/editor-question.png")) status = 1;
+        question->answer(false);
+    } else {
+        std::fprintf(stderr, "k27-editor-snapshot: the file menu asked nothing\n");
+        status = 1;
+    }
+
+    // The tip a first drag around a knob gives.
+    const CRect knob = gui->knobs[0]->getViewSize();
+    const CPoint centre(knob.left + knob.width() / 2, knob.top + knob.height() / 2);
+    k27::kit::offscreen::drag(gui->frame, centre, CPoint(centre.h - 12, centre.v - 6));
+    gui->idle();
+    if (!save(gui, outDir + "/editor-tip.png")) status = 1;
     gui->close();
     std::filesystem::remove_all(configDir, ec);
     return status;
