@@ -48,6 +48,7 @@ struct Dump {
 // One k27-edit-host process with its stdin and stdout.
 class EditHost {
   public:
+    // `fileAnswer` empty: the host cannot select files (it answers 0 to "openFileSelector").
     bool start(const std::string& configDir, const std::string& fileAnswer) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return false;
@@ -58,8 +59,13 @@ class EditHost {
             close(in[1]);
             close(out[0]);
             setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
-            execl(kEditHost.c_str(), kEditHost.c_str(), "--file-answer", fileAnswer.c_str(),
-                  kPlugin.c_str(), static_cast<char*>(nullptr));
+            setenv("HOME", (configDir + "/home").c_str(), 1); // where the editor's dialog starts
+            if (fileAnswer.empty())
+                execl(kEditHost.c_str(), kEditHost.c_str(), kPlugin.c_str(),
+                      static_cast<char*>(nullptr));
+            else
+                execl(kEditHost.c_str(), kEditHost.c_str(), "--file-answer", fileAnswer.c_str(),
+                      kPlugin.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -173,13 +179,44 @@ class EditHostX11Test : public k27test::EditorTest {
         ASSERT_TRUE(std::filesystem::exists(kPlugin)) << kPlugin;
         // The offscreen editor in this process gives the pop-up geometry.
         EditorTest::SetUp();
-        ASSERT_TRUE(editHost.start(configDir, configDir + "/bank.fxb"));
+        std::filesystem::create_directories(configDir + "/home");
+        ASSERT_TRUE(editHost.start(configDir, hostFileAnswer()));
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
         if (display != nullptr) XCloseDisplay(display);
         EditorTest::TearDown();
+    }
+    // The file the host's selector answers; empty for a host without one.
+    virtual std::string hostFileAnswer() { return configDir + "/bank.fxb"; }
+
+    // The editor's own file dialog: a mapped top-level window, transient for the host's.
+    Window fileDialog() {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            Window owner = 0;
+            if (XGetWindowAttributes(display, children[i], &a) && !a.override_redirect &&
+                a.map_state == IsViewable && XGetTransientForHint(display, children[i], &owner))
+                found = children[i];
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+    bool hasFocus(Window w) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return w != 0 && focus == w;
+    }
+    // Waits for the dialog to show with the keyboard focus, then types `keys` into it.
+    void typeIntoDialog(const std::string& keys) {
+        ASSERT_TRUE(waitFor([&] { return hasFocus(fileDialog()); })) << "the dialog is up";
+        editHost.xdotool(keys);
     }
 
     // Mapped override-redirect windows of the root: the editor's pop-ups, as
@@ -295,6 +332,49 @@ TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 1)); // Load Preset Bank...
     d = editHost.dumpWhen(preDelayIs(0.75f));
+    EXPECT_EQ(d.program, 0);
+    EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
+}
+
+// A host that cannot select files: the whole file menu still works, through the editor's own
+// dialog, and the factory restore asks first.
+class EditHostOwnDialogX11Test : public EditHostX11Test {
+  protected:
+    std::string hostFileAnswer() override { return {}; }
+};
+
+TEST_F(EditHostOwnDialogX11Test, ABankSavedThroughTheEditorsDialogLoadsBack) {
+    ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
+    editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
+    editHost.xdotool("type --delay 30 150");
+    editHost.xdotool("key Return");
+    auto preDelayIs = [](float v) {
+        return [v](const Dump& d) {
+            return d.params.count(0) && std::abs(d.params.at(0) - v) < 1e-5f;
+        };
+    };
+    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
+    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the value entry gave it back";
+
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 0)); // Save Preset Bank...
+    // The offered name is selected: typing replaces it, and the extension is added.
+    ASSERT_NO_FATAL_FAILURE(typeIntoDialog("type --delay 30 mine"));
+    editHost.xdotool("key Return");
+    const std::string bank = configDir + "/home/mine.fxb";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bank); }));
+    EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
+    ASSERT_TRUE(waitFor([&] { return fileDialog() == 0; })) << "the dialog closed";
+
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9)); // Restore Factory Presets
+    ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the question is up";
+    editHost.xdotool("key Return");
+    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.201712f)).params.at(0), 0.201712f, 1e-5);
+    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the question gave it back";
+
+    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 1));                  // Load Preset Bank...
+    ASSERT_NO_FATAL_FAILURE(typeIntoDialog("type --delay 30 m")); // type to find: mine.fxb
+    editHost.xdotool("key Return");
+    const Dump d = editHost.dumpWhen(preDelayIs(0.75f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
 }

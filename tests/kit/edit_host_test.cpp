@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -23,6 +25,11 @@ constexpr int kDeadlineMs = 60000;
 class HostProcess {
   public:
     explicit HostProcess(const std::vector<std::string>& args) {
+        // The plug-in keeps its default bank and the editor its settings in a folder of the
+        // test's own, never in the user's.
+        char folder[] = "/tmp/k27-kit-host-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        configDir = folder;
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid = fork();
@@ -36,6 +43,7 @@ class HostProcess {
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             unsetenv("GDK_SCALE"); // the editor at 100 %, whatever the desktop asks
+            setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -54,6 +62,8 @@ class HostProcess {
         }
         if (toChild >= 0) close(toChild);
         if (fromChild >= 0) close(fromChild);
+        std::error_code ignored;
+        if (!configDir.empty()) std::filesystem::remove_all(configDir, ignored);
     }
     void send(const std::string& line) {
         const std::string text = line + "\n";
@@ -116,6 +126,7 @@ class HostProcess {
   private:
     int toChild = -1, fromChild = -1;
     std::string buffer;
+    std::string configDir;
 };
 
 int run(const std::string& command) {
