@@ -61,6 +61,9 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     // postUpdate (any thread) is the kit's: it requests the update step at the next idle.
     // A right click on the panel's background: the settings menu (size, knob mode).
     bool backgroundMenu(const CPoint& where) override;
+    // The size the host asks for (a factor, such as LV2's ui:scaleFactor): the default while
+    // the user has chosen none. Call before the editor opens.
+    void setHostScale(double factor) { settingsMenu.setHostScale(factor); }
     int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken
     int32_t onKeyUp(VstKeyCode& key) override;   // -1
     virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);

@@ -32,7 +32,9 @@ void SettingsMenu::applyStored() {
     applied = true;
     const k27::EditorSettings settings = k27::EditorSettings::load(k27::editorSettingsPath());
     const auto size = settings.sizePercent();
-    editor.setScale(size ? *size / 100.0 : k27::kit::desktopScale());
+    editor.setScale(size            ? *size / 100.0
+                    : hostScale > 0 ? AEffGUIEditor::nearestScale(hostScale)
+                                    : k27::kit::desktopScale());
     if (const auto mode = settings.knobMode()) editor.setPreferredKnobMode(*mode);
 }
 

@@ -9,9 +9,9 @@
 // and is remembered in the settings file (editor/editor_settings.h) for every
 // editor opened afterwards.
 //
-// What applies when an editor opens: the stored size, else the desktop's
-// scale (kit/desktop_scale.h); the stored knob mode unless the host has chosen
-// one (the host's choice wins).
+// What applies when an editor opens: the stored size, else the size the host
+// asks for, else the desktop's scale (kit/desktop_scale.h); the stored knob mode unless the host
+// has chosen one (the host's choice wins).
 //
 // UI thread only.
 #pragma once
@@ -42,6 +42,9 @@ class SettingsMenu : public CControlListener {
     void applyStored();
     // The first call of applyStored, if there was none yet.
     void applyStoredOnce();
+    // The size the host asks its plug-in windows to have (a factor; 0 for none): it takes
+    // the desktop's place while the user has stored no size.
+    void setHostScale(double factor) { hostScale = factor; }
     // Pops the menu up at `where` (frame coordinates) in the editor's open
     // frame; false when there is none or it cannot show a pop-up.
     bool popup(const CPoint& where);
@@ -56,4 +59,5 @@ class SettingsMenu : public CControlListener {
     AEffGUIEditor& editor;
     COptionMenu* menu = nullptr; // not one of the frame's views: it only pops up
     bool applied = false;
+    double hostScale = 0;
 };

@@ -12,6 +12,7 @@ constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#
                                   "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                                   "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+                                  "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
                                   "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                                   "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
                                   "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -108,7 +109,9 @@ void writeDescription(std::ostream& out, const PortMap& map, const ProgramBank& 
         << "    a ui:X11UI ;\n"
         << "    ui:binary <" << kUiBinaryName << "> ;\n"
         << "    lv2:requiredFeature ui:parent , urid:map , ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , log:log ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , log:log , "
+           "opts:options ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
         << "    lv2:extensionData ui:idleInterface";
     for (const MeterPortInfo& port : kMeterPorts)
         out << " ;\n    ui:portNotification [\n"

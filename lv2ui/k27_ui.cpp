@@ -16,6 +16,7 @@
 #include "lv2/atom/atom.h"
 #include "lv2/atom/forge.h"
 #include "lv2/log/log.h"
+#include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
 #include "lv2/urid/urid.h"
 
@@ -28,6 +29,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +272,20 @@ std::set<Window> childrenOf(Display* display, Window parent) {
     return out;
 }
 
+// The window size the host asks of its plug-in UIs (ui:scaleFactor, 1.0 at 100 %), or 0.
+double hostScaleFactor(const LV2_Options_Option* options, LV2_URID_Map* map) {
+    if (options == nullptr || map == nullptr) return 0;
+    const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o)
+        if (o->key == scaleFactor && o->type == atomFloat && o->size == sizeof(float) &&
+            o->value != nullptr) {
+            const float factor = *static_cast<const float*>(o->value);
+            return std::isfinite(factor) && factor > 0 ? factor : 0;
+        }
+    return 0;
+}
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -278,6 +294,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     LV2UI_Resize* resize = nullptr;
     LV2UI_Touch* touch = nullptr;
     LV2_Log_Log* log = nullptr;
+    const LV2_Options_Option* options = nullptr;
     for (const LV2_Feature* const* f = features; f && *f; ++f) {
         if (!(*f)->URI) continue;
         if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
@@ -290,6 +307,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
             touch = static_cast<LV2UI_Touch*>((*f)->data);
         else if (std::strcmp((*f)->URI, LV2_LOG__log) == 0)
             log = static_cast<LV2_Log_Log*>((*f)->data);
+        else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>((*f)->data);
     }
     if (!pluginUri || std::strcmp(pluginUri, kPluginUri) != 0) {
         logError(log, map, "this UI belongs to another plug-in");
@@ -313,6 +332,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     ui->touch = touch;
     ui->editor.reset(new (std::nothrow) reverb_gui(*ui, nullptr));
     if (!ui->editor) return nullptr;
+    ui->editor->setHostScale(hostScaleFactor(options, map));
 
     // The editor makes its own child window of the parent: find it among the parent's children
     // (the widget a host resizes and reads the size hints of).

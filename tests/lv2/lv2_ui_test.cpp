@@ -10,6 +10,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -344,6 +346,45 @@ TEST_F(Lv2Ui, OpensInTheParentWindowAndAsksForTheBank) {
     ASSERT_TRUE(XQueryTree(display, parent, &root, &up, &children, &count));
     EXPECT_EQ(count, 0u);
     if (children) XFree(children);
+}
+
+// The host's ui:scaleFactor sizes the editor while the user has stored no size of their own.
+TEST_F(Lv2Ui, TheHostsScaleFactorSizesTheEditorUnlessTheUserChoseASize) {
+    parentEntry.data = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+    float factor = 0;
+    const LV2_Options_Option options[] = {{LV2_OPTIONS_INSTANCE, 0, map(this, LV2_UI__scaleFactor),
+                                           sizeof(float), map(this, LV2_ATOM__Float), &factor},
+                                          {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    LV2_Feature optionsEntry{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {&mapEntry,  &parentEntry,  &resizeEntry,
+                                     &idleEntry, &optionsEntry, nullptr};
+    const struct {
+        float factor;
+        const char* stored; // the settings file's text, or null for none
+        std::pair<int, int> size;
+    } cases[] = {
+        {2.0f, nullptr, {1802, 446}},
+        {1.0f, nullptr, {901, 223}},
+        {1.4f, nullptr, {1352, 335}}, // the nearest size the editor has
+        {2.0f, "size=100\n", {901, 223}},
+        {-3.0f, nullptr, {901, 223}}, // nonsense: the desktop's size
+    };
+    unsetenv("GDK_SCALE");
+    const std::string settings = folder + "/K27/settings";
+    for (const auto& c : cases) {
+        std::filesystem::remove(settings);
+        if (c.stored) {
+            std::filesystem::create_directories(folder + "/K27");
+            std::ofstream(settings) << c.stored;
+        }
+        factor = c.factor;
+        size = {0, 0};
+        ui = instantiate(features);
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(size, c.size) << c.factor << (c.stored ? " with a stored size" : "");
+        descriptor->cleanup(ui);
+        ui = nullptr;
+    }
 }
 
 TEST_F(Lv2Ui, WithoutAParentWindowOrAMapInstantiationFails) {
