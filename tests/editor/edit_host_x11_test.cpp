@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -193,25 +194,43 @@ class EditHostX11Test : public k27test::EditorTest {
 
     // The editor's own file dialog: a mapped top-level window, transient for the host's.
     Window fileDialog() {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
+        for (const Window w : shownTopLevels(false)) {
             Window owner = 0;
-            if (XGetWindowAttributes(display, children[i], &a) && !a.override_redirect &&
-                a.map_state == IsViewable && XGetTransientForHint(display, children[i], &owner))
-                found = children[i];
+            if (XGetTransientForHint(display, w, &owner)) return w;
         }
-        if (children != nullptr) XFree(children);
-        return found;
+        return 0;
     }
     bool hasFocus(Window w) {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
         return w != 0 && focus == w;
+    }
+    static std::function<bool(const Dump&)> preDelayIs(float v) {
+        return [v](const Dump& d) {
+            return d.params.count(0) && std::abs(d.params.at(0) - v) < 1e-5f;
+        };
+    }
+    // Types 150 ms into program 0's Pre Delay field; returns once the host has the value and
+    // the field has given the keyboard back.
+    void typePreDelay150() {
+        ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
+        editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
+        editHost.xdotool("type --delay 30 150");
+        editHost.xdotool("key Return");
+        ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
+        ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the value entry gave it back";
+    }
+    // "Restore Factory Presets" from the file menu: it asks first, with the keyboard focus on
+    // its question, and Return goes ahead. Returns once program 0 is the factory's again.
+    void restoreFactoryPresets() {
+        ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9));
+        ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the question is up";
+        editHost.xdotool("key Return");
+        const Dump d = editHost.dumpWhen(preDelayIs(0.201712f));
+        EXPECT_EQ(d.program, 0);
+        EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
+        ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the question gave it back";
     }
     // Waits for the dialog to show with the keyboard focus, then types `keys` into it.
     void typeIntoDialog(const std::string& keys) {
@@ -221,16 +240,19 @@ class EditHostX11Test : public k27test::EditorTest {
 
     // Mapped override-redirect windows of the root: the editor's pop-ups, as
     // far as the server has carried out the editor's requests.
-    int popupsShown() {
+    int popupsShown() { return static_cast<int>(shownTopLevels(true).size()); }
+
+    // The root's mapped children, override-redirect ones or the others.
+    std::vector<Window> shownTopLevels(bool overrideRedirect) {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        int shown = 0;
+        std::vector<Window> shown;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable)
-                ++shown;
+            if (XGetWindowAttributes(display, children[i], &a) &&
+                bool(a.override_redirect) == overrideRedirect && a.map_state == IsViewable)
+                shown.push_back(children[i]);
         }
         if (children != nullptr) XFree(children);
         return shown;
@@ -306,56 +328,28 @@ TEST_F(EditHostX11Test, TypedPreDelayReachesTheHostOnce) {
 TEST_F(EditHostX11Test, BankSavedAndLoadedThroughTheFileMenu) {
     // Pre Delay of program 0 to 150 ms, save the bank, restore the factory
     // programs, load the bank: 150 ms again.
-    ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
-    editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
-    editHost.xdotool("type --delay 30 150");
-    editHost.xdotool("key Return");
-    auto preDelayIs = [](float v) {
-        return [v](const Dump& d) {
-            return d.params.count(0) && std::abs(d.params.at(0) - v) < 1e-5f;
-        };
-    };
-    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
-
+    ASSERT_NO_FATAL_FAILURE(typePreDelay150());
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 0)); // Save Preset Bank...
     const std::string bank = configDir + "/bank.fxb";
     // Written to a temporary file and renamed: once it exists it is whole.
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bank); }));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
-    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the value entry gave it back";
-    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9)); // Restore Factory Presets
-    // It asks first, with the keyboard focus on its question; Return goes ahead.
-    ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the question is up";
-    editHost.xdotool("key Return");
-    Dump d = editHost.dumpWhen(preDelayIs(0.201712f));
-    EXPECT_EQ(d.program, 0);
-    EXPECT_NEAR(d.params.at(0), 0.201712f, 1e-5);
+    ASSERT_NO_FATAL_FAILURE(restoreFactoryPresets());
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 1)); // Load Preset Bank...
-    d = editHost.dumpWhen(preDelayIs(0.75f));
+    const Dump d = editHost.dumpWhen(preDelayIs(0.75f));
     EXPECT_EQ(d.program, 0);
     EXPECT_NEAR(d.params.at(0), 0.75f, 1e-5);
 }
 
 // A host that cannot select files: the whole file menu still works, through the editor's own
-// dialog, and the factory restore asks first.
+// dialog.
 class EditHostOwnDialogX11Test : public EditHostX11Test {
   protected:
     std::string hostFileAnswer() override { return {}; }
 };
 
 TEST_F(EditHostOwnDialogX11Test, ABankSavedThroughTheEditorsDialogLoadsBack) {
-    ASSERT_NO_FATAL_FAILURE(openValueEntry(74, 110));
-    editHost.xdotool("key --clearmodifiers ctrl+a BackSpace");
-    editHost.xdotool("type --delay 30 150");
-    editHost.xdotool("key Return");
-    auto preDelayIs = [](float v) {
-        return [v](const Dump& d) {
-            return d.params.count(0) && std::abs(d.params.at(0) - v) < 1e-5f;
-        };
-    };
-    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.75f)).params.at(0), 0.75f, 1e-5);
-    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the value entry gave it back";
-
+    ASSERT_NO_FATAL_FAILURE(typePreDelay150());
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 0)); // Save Preset Bank...
     // The offered name is selected: typing replaces it, and the extension is added.
     ASSERT_NO_FATAL_FAILURE(typeIntoDialog("type --delay 30 mine"));
@@ -364,13 +358,7 @@ TEST_F(EditHostOwnDialogX11Test, ABankSavedThroughTheEditorsDialogLoadsBack) {
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(bank); }));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
     ASSERT_TRUE(waitFor([&] { return fileDialog() == 0; })) << "the dialog closed";
-
-    ASSERT_NO_FATAL_FAILURE(choose(873, 12, 9)); // Restore Factory Presets
-    ASSERT_TRUE(waitFor([&] { return editorHasFocus(); })) << "the question is up";
-    editHost.xdotool("key Return");
-    ASSERT_NEAR(editHost.dumpWhen(preDelayIs(0.201712f)).params.at(0), 0.201712f, 1e-5);
-    ASSERT_TRUE(waitFor([&] { return !editorHasFocus(); })) << "the question gave it back";
-
+    ASSERT_NO_FATAL_FAILURE(restoreFactoryPresets());
     ASSERT_NO_FATAL_FAILURE(choose(873, 12, 1));                  // Load Preset Bank...
     ASSERT_NO_FATAL_FAILURE(typeIntoDialog("type --delay 30 m")); // type to find: mine.fxb
     editHost.xdotool("key Return");
