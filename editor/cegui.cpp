@@ -269,7 +269,7 @@ void cegui::bankChanged() {
 }
 
 // Keys the host passes on: Escape closes an open pop-up (program or file menu), as a click
-// outside it does. Everything else stays the host's.
+// outside it does; Return and Escape answer an open question. Everything else stays the host's.
 int32_t cegui::onKeyDown(VstKeyCode& key) {
     // The host's virtual key numbers.
     constexpr unsigned char kVirtualReturn = 4, kVirtualEscape = 6, kVirtualEnter = 19;

@@ -64,7 +64,8 @@ class cegui : public AEffGUIEditor, public CControlListener, public k27::EditorV
     // The size the host asks for (a factor, such as LV2's ui:scaleFactor): the default while
     // the user has chosen none. Call before the editor opens.
     void setHostScale(double factor) { settingsMenu.setHostScale(factor); }
-    int32_t onKeyDown(VstKeyCode& key) override; // -1: host keys are not taken
+    // -1 (the host keeps the key) but for Escape on a pop-up and Return/Escape on a question.
+    int32_t onKeyDown(VstKeyCode& key) override;
     int32_t onKeyUp(VstKeyCode& key) override;   // -1
     virtual int32_t vendorRequest(int32_t arg1, intptr_t arg2, void* pointer, float value);
     // True while one of the editor's text fields is being edited.
