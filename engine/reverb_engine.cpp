@@ -29,6 +29,7 @@ void ReverbEngine::init() {
     invSampleRate = 1.0f / rate;
     lfoStep = 0.0f;
     lfoPhase = 0.0f;
+    filter = FilterStates{};
 
     preDelayL.init(rate, kPreDelayMaxSeconds);
     preDelayR.init(rate, kPreDelayMaxSeconds);
