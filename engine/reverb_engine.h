@@ -112,7 +112,7 @@ struct ReverbEngine {
     float lfoPhase; // cycles, in [-0.5, 0.5]
 
     // States of every shelf and allpass loop (see FilterStates).
-    alignas(32) FilterStates filter;
+    alignas(16) FilterStates filter;
 
     DelayLine preDelayL;
     DelayLine preDelayR;
