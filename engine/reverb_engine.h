@@ -133,6 +133,9 @@ struct ReverbEngine {
     float dryGainR;
     float wetGainR;
 
+    // Set by init() when it has every delay buffer, cleared by freeBuffers().
+    uint8_t buffersPresent;
+
     // Coefficients the x86-64 audio path keeps packed between blocks, so that a
     // short block does not gather them from the fields above again
     // (audio_path_x86.inc).
@@ -161,8 +164,9 @@ struct ReverbEngine {
     void process();
     // Releases every delay buffer that is present.
     void freeBuffers();
-    // True when all 16 delay buffers are present.
-    bool buffersReady() const;
+    // True when all 16 delay buffers are present (init() took them all and
+    // freeBuffers() has not run since); asked before every block.
+    bool buffersReady() const { return buffersPresent != 0; }
 
     // Index 0..kParamCount-1: store v, map it through the curve, run the update function,
     // refresh display and text. -1 / -2: engine commands. Anything else: ignored.
