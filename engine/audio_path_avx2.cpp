@@ -15,6 +15,7 @@
 #pragma GCC target("arch=x86-64-v3")
 #define K27_AUDIO_PATH_FN audioPathAvx2
 #define K27_AUDIO_PATH_EIGHT_LANES 1
+#define K27_AUDIO_PATH_COEFS_IN_PLACE 1
 #include "engine/audio_path_x86.inc"
 #pragma GCC pop_options
 #endif

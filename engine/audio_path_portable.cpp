@@ -58,6 +58,7 @@ void audioPathPortable(ReverbEngine& e) {
     float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
     float* const outputL = e.outputs[0];
     float* const outputR = e.outputs[1];
+    FilterStates& f = e.filter;
     for (int32_t n = 0; n < e.sampleFrames; ++n) {
         const float inL = finiteOrZero(e.inputs[0][n]);
         const float inR = finiteOrZero(e.inputs[1][n]);
@@ -75,30 +76,36 @@ void audioPathPortable(ReverbEngine& e) {
 
         const float pL = e.preDelayL.plain(inL);
         const float pR = e.preDelayR.plain(inR);
-        const float d0 = e.earlyDiffuser[0].allpass(pL);
-        const float d1 = e.earlyDiffuser[1].allpass(pR);
-        const float d2 = e.earlyDiffuser[2].allpass(d0);
-        const float d3 = e.earlyDiffuser[3].allpass(d1);
-        const float eL = e.earlyDiffuser[4].allpass(d2);
-        const float eR = e.earlyDiffuser[5].allpass(d3);
-        const float earlyL = e.earlyLowShelf[0].tick(e.earlyHighShelf[0].tick(eL));
-        const float earlyR = e.earlyLowShelf[1].tick(e.earlyHighShelf[1].tick(eR));
+        const float d0 = e.earlyDiffuser[0].allpass(pL, f.lane(0, 0));
+        const float d1 = e.earlyDiffuser[1].allpass(pR, f.lane(0, 1));
+        const float d2 = e.earlyDiffuser[2].allpass(d0, f.lane(1, 0));
+        const float d3 = e.earlyDiffuser[3].allpass(d1, f.lane(1, 1));
+        const float eL = e.earlyDiffuser[4].allpass(d2, f.lane(2, 0));
+        const float eR = e.earlyDiffuser[5].allpass(d3, f.lane(2, 1));
+        const float earlyL =
+            cascadeTick(e.earlyHighShelf[0], e.earlyLowShelf[0], eL, f.lane(kOutputCascades, 0));
+        const float earlyR =
+            cascadeTick(e.earlyHighShelf[1], e.earlyLowShelf[1], eR, f.lane(kOutputCascades, 1));
         const float lateInL = earlyL + e.loopGain * e.loopFeedback[1];
         const float lateInR = earlyR + e.loopGain * e.loopFeedback[0];
-        const float l0 = e.lateLine[0].allpassHermite(lateInL);
-        const float l1 = e.lateLine[1].allpassHermite(lateInR);
-        const float l2 = e.lateLine[2].allpassHermite(l0);
-        const float l3 = e.lateLine[3].allpassHermite(l1);
-        const float lateOutL = e.lateLine[4].allpassHermite(l2);
-        const float lateOutR = e.lateLine[5].allpassHermite(l3);
+        const float l0 = e.lateLine[0].allpassHermite(lateInL, f.lane(0, 2));
+        const float l1 = e.lateLine[1].allpassHermite(lateInR, f.lane(0, 3));
+        const float l2 = e.lateLine[2].allpassHermite(l0, f.lane(1, 2));
+        const float l3 = e.lateLine[3].allpassHermite(l1, f.lane(1, 3));
+        const float lateOutL = e.lateLine[4].allpassHermite(l2, f.lane(2, 2));
+        const float lateOutR = e.lateLine[5].allpassHermite(l3, f.lane(2, 3));
         const float dL = e.lateLine[6].plainHermite(lateOutL);
         const float dR = e.lateLine[7].plainHermite(lateOutR);
-        e.loopFeedback[0] = e.loopLowShelf[0].tick(e.loopHighShelf[0].tick(dL));
-        e.loopFeedback[1] = e.loopLowShelf[1].tick(e.loopHighShelf[1].tick(dR));
+        e.loopFeedback[0] =
+            cascadeTick(e.loopHighShelf[0], e.loopLowShelf[0], dL, f.lane(kLoopCascades, 0));
+        e.loopFeedback[1] =
+            cascadeTick(e.loopHighShelf[1], e.loopLowShelf[1], dR, f.lane(kLoopCascades, 1));
         const float mixL = e.earlyGainL * earlyL + e.lateGainL * lateOutL;
         const float mixR = e.earlyGainR * earlyR + e.lateGainR * lateOutR;
-        const float wetL = e.eqLowShelf[0].tick(e.eqHighShelf[0].tick(mixL));
-        const float wetR = e.eqLowShelf[1].tick(e.eqHighShelf[1].tick(mixR));
+        const float wetL =
+            cascadeTick(e.eqHighShelf[0], e.eqLowShelf[0], mixL, f.lane(kOutputCascades, 2));
+        const float wetR =
+            cascadeTick(e.eqHighShelf[1], e.eqLowShelf[1], mixR, f.lane(kOutputCascades, 3));
         const float outL = (inL * e.dryGainL + wetL * e.wetGainL) * e.volume;
         const float outR = (inR * e.dryGainR + wetR * e.wetGainR) * e.volume;
         peakOutL = peakOf(peakOutL, outL);

@@ -14,8 +14,6 @@ void ShelfFilter::init(float rate) {
     b0 = 0.0f;
     b1 = 0.0f;
     a1 = 0.0f;
-    x1 = 0.0f;
-    y1 = 0.0f;
     gainDb = 0.0f;
     freqHz = 0.0f;
 }
@@ -116,7 +114,6 @@ int32_t DelayLine::init(float rate, float maxSeconds) {
     writeIndex = 0;
     delayInt = 0;
     allpassCoef = 0.0f;
-    loopState = 0.0f;
     highShelf.init(rate);
     lowShelf.init(rate);
     return 0;
@@ -130,7 +127,6 @@ void DelayLine::clear() {
     writeIndex = 0;
     delayInt = 0;
     allpassCoef = 0.0f;
-    loopState = 0.0f;
     highShelf.init(sampleRate);
     lowShelf.init(sampleRate);
 }

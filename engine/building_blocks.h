@@ -11,6 +11,7 @@
 
 // ---------------------------------------------------------------------------
 // ShelfFilter: y = b0*x + b1*x1 - a1*y1, bilinear design around tanApprox.
+// The filter holds its design; its states x1 and y1 live with the caller.
 
 struct ShelfFilter {
     float sampleRate;
@@ -20,25 +21,40 @@ struct ShelfFilter {
     float b0;
     float b1;
     float a1;
-    float x1; // previous input + 2e-20
-    float y1; // previous output + 2e-20
     float gainDb;
     float freqHz; // last corner frequency, after clamping
 
-    // Coefficients, states, gain and frequency 0: outputs silence until designed.
+    // Coefficients, gain and frequency 0: outputs silence until designed.
     void init(float rate);
-    // Gain 10^(dB/20) at 0 Hz, 1 at Nyquist. States are left alone.
+    // Gain 10^(dB/20) at 0 Hz, 1 at Nyquist.
     void setLowShelf(float freq, float dB);
-    // Gain 1 at 0 Hz, 10^(dB/20) at Nyquist. States are left alone.
+    // Gain 1 at 0 Hz, 10^(dB/20) at Nyquist.
     void setHighShelf(float freq, float dB);
 
-    float tick(float x) {
+    // x1: the previous input + 2e-20; y1: the previous output + 2e-20.
+    float tick(float x, float& x1, float& y1) const {
         const float y = b0 * x + b1 * x1 - a1 * y1;
         x1 = x + kDenormalOffset;
         y1 = y + kDenormalOffset;
         return y;
     }
 };
+
+// The states of a high shelf feeding a low shelf. The low shelf's previous
+// input plus the offset is exactly the high shelf's previous output plus the
+// offset, so the two shelves share that state (mid): three states, not four.
+// They are references into the engine's FilterStates, the states' only home.
+struct CascadeLane {
+    float& x1;  // the high shelf's previous input + 2e-20
+    float& mid; // its previous output (the low shelf's previous input) + 2e-20
+    float& y1;  // the low shelf's previous output + 2e-20
+};
+
+// The low shelf's output of hi then lo.
+inline float cascadeTick(const ShelfFilter& hi, const ShelfFilter& lo, float x, CascadeLane s) {
+    float loX1 = s.mid;
+    return lo.tick(hi.tick(x, s.x1, s.mid), loX1, s.y1);
+}
 
 // ---------------------------------------------------------------------------
 // Delay buffers come from a replaceable allocator so tests can make allocation
@@ -53,7 +69,9 @@ void releaseDelayBuffer(float* buffer);
 // ---------------------------------------------------------------------------
 // DelayLine: circular buffer written before it is read, so a delay of 0 returns
 // the sample just written. The allpass variants feed back the delayed sample
-// through two shelves (the damping inside the diffusers).
+// through two shelves (the damping inside the diffusers); the states of those
+// shelves come from the caller, and the low shelf's (y1, its output plus the
+// offset) is the loop state the next sample's allpass starts from.
 
 struct DelayLine {
     float sampleRate;
@@ -63,14 +81,13 @@ struct DelayLine {
     int32_t delayInt;  // 0 .. length-1
     float delayFrac;   // 0 <= frac < 1
     float allpassCoef; // g
-    float loopState;   // delayed, filtered sample fed back by the allpass
     ShelfFilter highShelf;
     ShelfFilter lowShelf;
 
     // length = trunc(maxSeconds * rate) + 2. Returns 0, or -1 when the buffer
     // cannot be allocated (buffer stays null, sampleRate and length are set).
     int32_t init(float rate, float maxSeconds);
-    // Silence the buffer and states in place (delayFrac is kept).
+    // Silence the buffer in place and undesign the shelves (delayFrac is kept).
     void clear();
     // Frees the buffer if present.
     void release();
@@ -118,22 +135,22 @@ struct DelayLine {
         advance();
         return s;
     }
-    float allpass(float x) {
+    float allpass(float x, CascadeLane damping) {
         const float g = allpassCoef;
-        const float out = loopState - g * x;
+        const float out = damping.y1 - g * x;
         buffer[writeIndex] = x + g * out;
         const float s = buffer[wrap(writeIndex - delayInt)];
         advance();
-        loopState = lowShelf.tick(highShelf.tick(s)) + kDenormalOffset;
+        cascadeTick(highShelf, lowShelf, s, damping);
         return out;
     }
-    float allpassHermite(float x) {
+    float allpassHermite(float x, CascadeLane damping) {
         const float g = allpassCoef;
-        const float out = loopState - g * x;
+        const float out = damping.y1 - g * x;
         buffer[writeIndex] = x + g * out;
         const float s = hermite4();
         advance();
-        loopState = lowShelf.tick(highShelf.tick(s)) + kDenormalOffset;
+        cascadeTick(highShelf, lowShelf, s, damping);
         return out;
     }
 };

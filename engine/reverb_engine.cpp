@@ -29,6 +29,7 @@ void ReverbEngine::init() {
     invSampleRate = 1.0f / rate;
     lfoStep = 0.0f;
     lfoPhase = 0.0f;
+    filter = FilterStates{};
 
     preDelayL.init(rate, kPreDelayMaxSeconds);
     preDelayR.init(rate, kPreDelayMaxSeconds);
@@ -54,22 +55,21 @@ void ReverbEngine::init() {
     }
     for (int k = 0; k < 6; ++k)
         lateLine[k].init(rate, kLateMaxSeconds);
+
+    bool all = preDelayL.buffer && preDelayR.buffer;
+    for (const DelayLine& d : earlyDiffuser)
+        all = all && d.buffer;
+    for (const DelayLine& d : lateLine)
+        all = all && d.buffer;
+    buffersPresent = all ? 1 : 0;
 }
 
 void ReverbEngine::freeBuffers() {
+    buffersPresent = 0;
     preDelayL.release();
     preDelayR.release();
     for (DelayLine& d : earlyDiffuser)
         d.release();
     for (DelayLine& d : lateLine)
         d.release();
-}
-
-bool ReverbEngine::buffersReady() const {
-    if (!preDelayL.buffer || !preDelayR.buffer) return false;
-    for (const DelayLine& d : earlyDiffuser)
-        if (!d.buffer) return false;
-    for (const DelayLine& d : lateLine)
-        if (!d.buffer) return false;
-    return true;
 }

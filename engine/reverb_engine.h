@@ -23,6 +23,30 @@
 #include "engine/param_table.h"
 
 inline constexpr int32_t kRampPairCount = 17;
+
+// Every shelf of the engine is half of a cascade (a high shelf feeding a low
+// shelf, see CascadeLane), and the cascades' states are kept in groups of four
+// lanes, in the order in which the vector audio paths tick them four at a time:
+//   allpass stage k (0..2): early diffusers 2k, 2k+1, late lines 2k, 2k+1;
+//     the damping inside each allpass loop, whose y1 is the loop state
+//   kLoopCascades: the loop shelves, left and right (lanes 2, 3 are spare:
+//     the vector paths tick copies of lanes 0, 1 there, which nothing reads)
+//   kOutputCascades: the early shelves, left and right, then the output
+//     equaliser, left and right
+// This table is the states' only home: every variant of the audio path, the
+// resets and the tests read and write them here, so that a block loads and
+// stores whole vectors and gathers nothing.
+inline constexpr int kCascadeGroups = 5;
+inline constexpr int kLoopCascades = 3;
+inline constexpr int kOutputCascades = 4;
+
+struct FilterStates {
+    float x1[kCascadeGroups][4];
+    float mid[kCascadeGroups][4];
+    float y1[kCascadeGroups][4];
+
+    CascadeLane lane(int group, int i) { return {x1[group][i], mid[group][i], y1[group][i]}; }
+};
 // Floats the x86-64 audio path keeps packed between blocks (audio_path_x86.inc).
 inline constexpr int32_t kPackedCoefficientFloats = 180;
 
@@ -87,6 +111,9 @@ struct ReverbEngine {
     float lfoStep;  // cycles per sample
     float lfoPhase; // cycles, in [-0.5, 0.5]
 
+    // States of every shelf and allpass loop (see FilterStates).
+    alignas(16) FilterStates filter;
+
     DelayLine preDelayL;
     DelayLine preDelayR;
     DelayLine earlyDiffuser[6]; // L1, R1, L2, R2, L3, R3
@@ -106,8 +133,12 @@ struct ReverbEngine {
     float dryGainR;
     float wetGainR;
 
-    // Copies the x86-64 audio path keeps between blocks, so that a short block
-    // does not gather them from the fields above again (audio_path_x86.inc).
+    // Set by init() when it has every delay buffer, cleared by freeBuffers().
+    uint8_t buffersPresent;
+
+    // Coefficients the x86-64 audio path keeps packed between blocks, so that a
+    // short block does not gather them from the fields above again
+    // (audio_path_x86.inc).
     // setParameter(), runCommand() and init() clear packedValid; code that
     // writes a coefficient, gain or delay length field directly between
     // blocks clears it too.
@@ -133,8 +164,9 @@ struct ReverbEngine {
     void process();
     // Releases every delay buffer that is present.
     void freeBuffers();
-    // True when all 16 delay buffers are present.
-    bool buffersReady() const;
+    // True when all 16 delay buffers are present (init() took them all and
+    // freeBuffers() has not run since); asked before every block.
+    bool buffersReady() const { return buffersPresent != 0; }
 
     // Index 0..kParamCount-1: store v, map it through the curve, run the update function,
     // refresh display and text. -1 / -2: engine commands. Anything else: ignored.

@@ -215,7 +215,6 @@ namespace {
 
 void silenceShelf(ShelfFilter& f) {
     f.b0 = f.b1 = f.a1 = 0.0f;
-    f.x1 = f.y1 = 0.0f;
     f.gainDb = f.freqHz = 0.0f;
 }
 
@@ -235,6 +234,7 @@ void ReverbEngine::commandReset() {
 
     lfoStep = 0.0f;
     lfoPhase = 0.0f;
+    filter = FilterStates{};
 
     // Left channel, then right: its eight lines and its six free shelves.
     DelayLine* lines[2][8] = {

@@ -329,9 +329,12 @@ TEST(AudioPath, SilenceAfterNoiseDecaysWithoutDenormals) {
     EXPECT_LT(maxAbs(out.l, 400000, 441000), 1e-15f);
     for (float v : out.l)
         ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
-    for (float v : {e->loopFeedback[0], e->loopFeedback[1], e->lateLine[3].loopState,
-                    e->eqLowShelf[0].y1, e->earlyDiffuser[2].lowShelf.y1})
+    for (float v : e->loopFeedback)
         EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL);
+    for (const auto* states : {&e->filter.x1, &e->filter.mid, &e->filter.y1})
+        for (const auto& group : *states)
+            for (float v : group)
+                EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL);
 }
 
 // ---------------------------------------------------------------------------

@@ -96,8 +96,9 @@ TEST(ShelfFilter, InitialisedFilterIsSilentAndClampsItsCorner) {
     f.init(44100.0f);
     EXPECT_NEAR(f.minFreq, 1.794f, 0.001f);
     EXPECT_NEAR(f.maxFreq, 20752.9f, 0.1f);
-    EXPECT_EQ(f.tick(1.0f), 0.0f);
-    EXPECT_EQ(f.tick(-0.5f), 0.0f);
+    float x1 = 0.0f, y1 = 0.0f;
+    EXPECT_EQ(f.tick(1.0f, x1, y1), 0.0f);
+    EXPECT_EQ(f.tick(-0.5f, x1, y1), 0.0f);
 
     EXPECT_EQ(designed(false, 32000.0f, 20000.0f, 0.0f).freqHz, 32000.0f * 0.47058824f);
     EXPECT_EQ(designed(true, 44100.0f, 0.0f, -3.0f).freqHz, f.minFreq);
@@ -111,31 +112,52 @@ TEST(ShelfFilter, ZeroDecibelsPassesTheSignal) {
         ShelfFilter f = designed(low, 44100.0f, 3000.0f, 0.0f);
         EXPECT_EQ(f.b0, 1.0f);
         EXPECT_EQ(f.b1, f.a1);
-        float x = 0.3f;
+        float x = 0.3f, x1 = 0.0f, y1 = 0.0f;
         for (int i = 0; i < 200; ++i) {
             x = x * -1.37f + 0.11f;
             if (std::fabs(x) > 2.0f) x *= 0.25f;
-            ASSERT_NEAR(f.tick(x), x, 4e-7f) << i;
+            ASSERT_NEAR(f.tick(x, x1, y1), x, 4e-7f) << i;
         }
     }
 }
 
 TEST(ShelfFilter, StatesCarryTheDenormalOffset) {
     ShelfFilter f = designed(true, 44100.0f, 500.0f, -6.0f);
-    const float y = f.tick(0.25f);
-    EXPECT_EQ(f.x1, 0.25f + 2e-20f);
-    EXPECT_EQ(f.y1, y + 2e-20f);
+    float x1 = 0.0f, y1 = 0.0f;
+    const float y = f.tick(0.25f, x1, y1);
+    EXPECT_EQ(x1, 0.25f + 2e-20f);
+    EXPECT_EQ(y1, y + 2e-20f);
     // The state never reaches the denormal range in silence.
     for (int i = 0; i < 100000; ++i)
-        f.tick(0.0f);
-    EXPECT_GE(std::fabs(f.y1), 1e-21f);
-    EXPECT_EQ(std::fpclassify(f.y1), FP_NORMAL);
+        f.tick(0.0f, x1, y1);
+    EXPECT_GE(std::fabs(y1), 1e-21f);
+    EXPECT_EQ(std::fpclassify(y1), FP_NORMAL);
+}
+
+// The cascade keeps three states where two separate shelves keep four: its
+// output must be the same to the bit.
+TEST(ShelfFilter, CascadeSharesTheMiddleStateExactly) {
+    const ShelfFilter hi = designed(false, 44100.0f, 6000.0f, -9.0f);
+    const ShelfFilter lo = designed(true, 44100.0f, 150.0f, 4.0f);
+    float hx1 = 0.0f, hy1 = 0.0f, lx1 = 0.0f, ly1 = 0.0f;
+    float cx1 = 0.0f, cmid = 0.0f, cy1 = 0.0f;
+    float x = 0.7f;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * -1.37f + 0.11f;
+        if (std::fabs(x) > 2.0f) x *= 0.25f;
+        const float apart = lo.tick(hi.tick(x, hx1, hy1), lx1, ly1);
+        const float together = cascadeTick(hi, lo, x, {cx1, cmid, cy1});
+        ASSERT_EQ(together, apart) << i;
+        ASSERT_EQ(cmid, lx1) << i;
+    }
 }
 
 // ---------------------------------------------------------------------------
 
 struct LineFixture : ::testing::Test {
     DelayLine line{};
+    float x1 = 0.0f, mid = 0.0f, loopState = 0.0f; // the allpass's damping states
+    CascadeLane damping() { return {x1, mid, loopState}; }
     void SetUp() override { ASSERT_EQ(line.init(1000.0f, 0.01f), 0); } // 12 samples
     void TearDown() override { line.release(); }
     void flatShelves() {
@@ -205,18 +227,19 @@ TEST_F(LineFixture, AllpassLoopDelaysOneMoreAndKeepsEnergy) {
     // g = 0: the whole signal passes once, delayInt + 1 steps late.
     std::vector<float> y;
     for (int i = 0; i < 10; ++i)
-        y.push_back(line.allpass(i == 0 ? 1.0f : 0.0f));
+        y.push_back(line.allpass(i == 0 ? 1.0f : 0.0f, damping()));
     for (int i = 0; i < 10; ++i)
         EXPECT_NEAR(y[i], i == 5 ? 1.0f : 0.0f, 1e-18f) << i;
 
     // g = 0.6: a lossless allpass; its impulse response has unit energy.
     line.clear();
+    x1 = mid = loopState = 0.0f;
     flatShelves();
     line.delayInt = 4;
     line.allpassCoef = 0.6f;
     double energy = 0.0;
     for (int i = 0; i < 2000; ++i) {
-        const float v = line.allpassHermite(i == 0 ? 1.0f : 0.0f);
+        const float v = line.allpassHermite(i == 0 ? 1.0f : 0.0f, damping());
         if (i == 0) {
             EXPECT_FLOAT_EQ(v, -0.6f);
         }
@@ -233,7 +256,7 @@ TEST_F(LineFixture, ClearSilencesInPlaceAndKeepsTheFraction) {
     line.allpassCoef = 0.3f;
     flatShelves();
     for (int i = 0; i < 7; ++i)
-        line.allpass(1.0f);
+        line.allpass(1.0f, damping());
     float* const buffer = line.buffer;
     line.clear();
     EXPECT_EQ(line.buffer, buffer);
@@ -241,7 +264,6 @@ TEST_F(LineFixture, ClearSilencesInPlaceAndKeepsTheFraction) {
         EXPECT_EQ(line.buffer[i], 0.0f);
     EXPECT_EQ(line.writeIndex, 0);
     EXPECT_EQ(line.allpassCoef, 0.0f);
-    EXPECT_EQ(line.loopState, 0.0f);
     EXPECT_EQ(line.delayFrac, 0.5f);
     EXPECT_EQ(line.lowShelf.b0, 0.0f);
     EXPECT_EQ(line.lowShelf.maxFreq, 1000.0f * 0.47058824f);

@@ -68,14 +68,19 @@ void expectSameAs(const ReverbEngine& plain, const std::vector<float>& plainL,
     EXPECT_EQ(fast->rampPos, plain.rampPos);
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(fast->lateLine[k].writeIndex, plain.lateLine[k].writeIndex);
-        EXPECT_EQ(fast->lateLine[k].loopState, plain.lateLine[k].loopState);
         EXPECT_EQ(fast->lateLine[k].delayFrac, plain.lateLine[k].delayFrac);
     }
-    for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(fast->earlyDiffuser[k].highShelf.y1, plain.earlyDiffuser[k].highShelf.y1);
+    for (int k = 0; k < 6; ++k)
         EXPECT_EQ(fast->earlyDiffuser[k].delayInt, plain.earlyDiffuser[k].delayInt);
+    // Every filter and allpass loop state (the loop shelves' spare lanes aside).
+    for (int g = 0; g < kCascadeGroups; ++g) {
+        for (int i = 0; i < (g == kLoopCascades ? 2 : 4); ++i) {
+            SCOPED_TRACE(testing::Message() << "cascade " << g << " lane " << i);
+            EXPECT_EQ(fast->filter.x1[g][i], plain.filter.x1[g][i]);
+            EXPECT_EQ(fast->filter.mid[g][i], plain.filter.mid[g][i]);
+            EXPECT_EQ(fast->filter.y1[g][i], plain.filter.y1[g][i]);
+        }
     }
-    EXPECT_EQ(fast->eqLowShelf[1].x1, plain.eqLowShelf[1].x1);
     EXPECT_EQ(fast->inPeakL.load(), plain.inPeakL.load());
     EXPECT_EQ(fast->outPeakR.load(), plain.outPeakR.load());
     EXPECT_EQ(fast->lfoPositive.load(), plain.lfoPositive.load());

@@ -184,6 +184,10 @@ TEST_F(Updates, ResetClearsStateButKeepsValuesAndTargets) {
     }
     EXPECT_EQ(e.eqLowShelf[1].b0, 0.0f);
     EXPECT_EQ(e.eqLowShelf[1].maxFreq, 44100.0f * 0.47058824f);
+    for (const auto* states : {&e.filter.x1, &e.filter.mid, &e.filter.y1})
+        for (const auto& group : *states)
+            for (float v : group)
+                ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(e.lateLine[2].buffer, buffer);
     EXPECT_EQ(e.lateLine[2].delayFrac, frac);
     EXPECT_EQ(e.loopGain, loopGain);
