@@ -61,7 +61,10 @@ void typeText(CFrame* frame, const char* text) {
 
 uint32_t pixel(CFrame* frame, CCoord x, CCoord y) {
     frame->updateDirty();
-    cairo_surface_t* s = frame->getSurface();
+    return pixel(frame->getSurface(), x, y);
+}
+
+uint32_t pixel(cairo_surface_t* s, CCoord x, CCoord y) {
     if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
         y >= cairo_image_surface_get_height(s))
         return 0;

@@ -37,6 +37,8 @@ void typeText(CFrame* frame, const char* text);
 // pixel answers 0xRRGGBB; savePng writes the frame's image (false on failure).
 uint32_t pixel(CFrame* frame, CCoord x, CCoord y);
 bool savePng(CFrame* frame, const char* path);
+// A pixel of any RGB24 image (the frame's, a dialog's, a pop-up's) as 0xRRGGBB; 0 outside it.
+uint32_t pixel(cairo_surface_t* image, CCoord x, CCoord y);
 
 // The open pop-up menu, if any.
 bool popupOpen(CFrame* frame);

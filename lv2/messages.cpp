@@ -127,6 +127,16 @@ MessageUrids::MessageUrids(LV2_URID_Map* map) {
         *properties[i] = mapOf(map, property(kPropertyNames[i]).c_str());
 }
 
+Request makeRequest(RequestKind kind, int32_t program, const char* text, char mark) {
+    Request r;
+    r.kind = kind;
+    r.program = program;
+    r.text = text;
+    r.textSize = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
+    r.mark = mark;
+    return r;
+}
+
 Request parseRequest(const MessageUrids& ids, const LV2_Atom* atom, uint32_t available) {
     Request r;
     ObjectView view;

@@ -78,6 +78,11 @@ struct Request {
     uint32_t textSize = 0;      // bytes of text, NUL included
 };
 
+// A request as the UI makes one: `text` (may be null) is NUL-terminated, and textSize counts
+// its NUL.
+Request makeRequest(RequestKind kind, int32_t program = 0, const char* text = nullptr,
+                    char mark = ' ');
+
 // `atom` holds `available` readable bytes (its header included).
 Request parseRequest(const MessageUrids& ids, const LV2_Atom* atom, uint32_t available);
 

@@ -184,12 +184,7 @@ class K27Ui final : public EditorHost {
 
     // Sends a message to the control port.
     void send(RequestKind kind, int32_t program = 0, const char* text = nullptr, char mark = ' ') {
-        Request r;
-        r.kind = kind;
-        r.program = program;
-        r.text = text;
-        r.textSize = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
-        r.mark = mark;
+        const Request r = makeRequest(kind, program, text, mark);
         if (r.textSize > kMaxPathSize) return;
         lv2_atom_forge_set_buffer(&forge, message, sizeof message);
         if (!forgeRequest(forge, ids, r)) return;

@@ -12,13 +12,6 @@ namespace {
 using k27test::EditorTest;
 namespace off = k27::kit::offscreen;
 
-uint32_t imagePixel(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* row =
-        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
-}
-
 int luma(uint32_t p) {
     return int(((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114) / 1000;
 }
@@ -31,14 +24,14 @@ double rimShare(cairo_surface_t* s, const CRect& area) {
     int darkest = 255, lightest = 0;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x) {
-            darkest = std::min(darkest, luma(imagePixel(s, x, y)));
-            lightest = std::max(lightest, luma(imagePixel(s, x, y)));
+            darkest = std::min(darkest, luma(off::pixel(s, x, y)));
+            lightest = std::max(lightest, luma(off::pixel(s, x, y)));
         }
     const int margin = (lightest - darkest) * 15 / 100;
     int ink = 0, rim = 0;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x) {
-            const int l = luma(imagePixel(s, x, y));
+            const int l = luma(off::pixel(s, x, y));
             if (l >= lightest - margin) continue;
             ++ink;
             if (l > darkest + margin) ++rim;

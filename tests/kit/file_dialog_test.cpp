@@ -359,12 +359,8 @@ TEST_F(FileDialogTest, PictureAtTwiceTheScaleIsDrawnAtTheResolutionNotBlownUp) {
     // edges), yet has the same ink where nothing is text (the panel around the list).
     cairo_surface_t* small = one.getSurface();
     cairo_surface_t* big = two.getSurface();
-    cairo_surface_flush(small);
-    cairo_surface_flush(big);
     const auto at = [](cairo_surface_t* s, int x, int y) {
-        const unsigned char* row =
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-        return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
+        return k27::kit::offscreen::pixel(s, x, y);
     };
     int differing = 0;
     for (int y = 0; y < two.pixelHeight(); ++y)

@@ -32,13 +32,6 @@ class PaintView : public CView {
     std::function<void(CDrawContext*, const CRect&)> paintFn;
 };
 
-uint32_t imagePixel(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* row =
-        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
-}
-
 int luma(uint32_t p) {
     return int(((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114) / 1000;
 }
@@ -52,7 +45,7 @@ double rimShare(cairo_surface_t* s, const CRect& area) {
     int ink = 0, rim = 0;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x) {
-            const int l = luma(imagePixel(s, x, y));
+            const int l = luma(off::pixel(s, x, y));
             if (l >= 215) continue;
             ++ink;
             if (l > 40) ++rim;
@@ -110,11 +103,11 @@ TEST_P(ScaleTest, ImageIsScaledAndFillsTileOnWholeScreenPixels) {
     frame->idle();
     const int y = int(15 * s);
     for (int x = int(std::round(11 * s)); x < int(std::round(32 * s)); ++x) {
-        const uint32_t p = imagePixel(image, x, y);
+        const uint32_t p = off::pixel(image, x, y);
         EXPECT_TRUE(p == 0xFF0000u || p == 0x0000FFu) << "x " << x << ": " << std::hex << p;
     }
-    EXPECT_EQ(imagePixel(image, int(std::round(11 * s)) - 1, y), 0x405060u);
-    EXPECT_EQ(imagePixel(image, int(std::round(32 * s)), y), 0x405060u);
+    EXPECT_EQ(off::pixel(image, int(std::round(11 * s)) - 1, y), 0x405060u);
+    EXPECT_EQ(off::pixel(image, int(std::round(32 * s)), y), 0x405060u);
 }
 
 // OR-mode drawing writes image pixels directly: at the far edges of a frame
@@ -130,9 +123,9 @@ TEST_P(ScaleTest, OrModeReachesTheImagesEdgesAndStaysInside) {
     frame->idle();
     cairo_surface_t* image = frame->getSurface();
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    EXPECT_EQ(imagePixel(image, 0, 0), 0xC05161u);
-    EXPECT_EQ(imagePixel(image, w / 2, 0), 0xC05161u);
-    EXPECT_EQ(imagePixel(image, w / 2, h / 2), 0x405060u);
+    EXPECT_EQ(off::pixel(image, 0, 0), 0xC05161u);
+    EXPECT_EQ(off::pixel(image, w / 2, 0), 0xC05161u);
+    EXPECT_EQ(off::pixel(image, w / 2, h / 2), 0x405060u);
 }
 
 // The frame's text drawn at 2 is drawn at that resolution, not a 1x picture
@@ -178,10 +171,10 @@ TEST_P(ScaleTest, BitmapsUseTheirDoubleSizePicture) {
         cairo_surface_t* big = panel.getSurface2x();
         ASSERT_EQ(cairo_image_surface_get_width(big), 1802);
         for (auto [x, y] : {std::pair{0, 0}, {901, 223}, {1801, 445}, {333, 77}, {1500, 300}})
-            EXPECT_EQ(imagePixel(image, x, y), imagePixel(big, x, y)) << x << "," << y;
+            EXPECT_EQ(off::pixel(image, x, y), off::pixel(big, x, y)) << x << "," << y;
     } else if (s == 1.0) {
         for (auto [x, y] : {std::pair{0, 0}, {450, 111}, {900, 222}})
-            EXPECT_EQ(imagePixel(image, x, y), imagePixel(panel.getSurface(), x, y));
+            EXPECT_EQ(off::pixel(image, x, y), off::pixel(panel.getSurface(), x, y));
     }
     frame->setBackground(nullptr);
 }

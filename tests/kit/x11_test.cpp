@@ -497,16 +497,11 @@ TEST_F(X11Test, FileDialogMapsAsATransientTopLevelAndAClickChooses) {
                                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
         if (!image) return attributes.width * attributes.height;
         cairo_surface_t* s = dialog->getSurface();
-        cairo_surface_flush(s);
         int count = 0;
         for (int y = 0; y < attributes.height; ++y)
-            for (int x = 0; x < attributes.width; ++x) {
-                const uint32_t a =
-                    reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      y * cairo_image_surface_get_stride(s))[x] &
-                    0xFFFFFF;
-                if ((XGetPixel(image, x, y) & 0xFFFFFF) != a) ++count;
-            }
+            for (int x = 0; x < attributes.width; ++x)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != k27::kit::offscreen::pixel(s, x, y))
+                    ++count;
         XDestroyImage(image);
         return count;
     };
@@ -579,15 +574,10 @@ TEST_F(X11Test, AFrameAtScaleTwoFillsATwiceAsLargeWindow) {
     EXPECT_EQ(child.height, 400);
     XImage* shown = XGetImage(display, parent, 0, 0, 600, 400, AllPlanes, ZPixmap);
     ASSERT_NE(shown, nullptr);
-    cairo_surface_t* image = frame->getSurface();
-    cairo_surface_flush(image);
-    for (auto [x, y] : {std::pair{0, 0}, {599, 399}, {301, 17}, {450, 250}}) {
-        const unsigned char* row =
-            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+    for (auto [x, y] : {std::pair{0, 0}, {599, 399}, {301, 17}, {450, 250}})
         EXPECT_EQ(XGetPixel(shown, x, y) & 0xFFFFFF,
-                  reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF)
+                  k27::kit::offscreen::pixel(frame->getSurface(), x, y))
             << x << "," << y;
-    }
     XDestroyImage(shown);
 
     click(220, 30); // the menu at (110, 15) on the frame
@@ -599,7 +589,6 @@ TEST_F(X11Test, AFrameAtScaleTwoFillsATwiceAsLargeWindow) {
     ASSERT_TRUE(idleUntil([&] { return !listener.reports.empty(); }));
     EXPECT_FLOAT_EQ(listener.reports[0].value, 3.0f);
 }
-
 
 TEST_F(X11Test, ThousandOpenCloseCyclesAndAHostThatDestroysItsWindowFirst) {
     for (int i = 0; i < 1000; ++i) {

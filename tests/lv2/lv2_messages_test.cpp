@@ -7,6 +7,7 @@
 #include "lv2/bank_ops.h"
 #include "lv2/messages.h"
 #include "lv2/port_map.h"
+#include "lilv_wiring.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -113,14 +114,7 @@ class Lv2Messages : public ::testing::Test {
         ids = MessageUrids(&host.mapFeature);
         instance = lilv_plugin_instantiate(gPlugin, 48000.0, host.all);
         ASSERT_NE(instance, nullptr);
-        const PortMap portMap;
-        for (int32_t i = 0; i < kParamCount; ++i)
-            ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[0].values[i]);
-        for (uint32_t p = 0; p < kControlIn; ++p)
-            lilv_instance_connect_port(instance, p, p < kFirstControl ? audio[p] : &ports[p]);
-        lilv_instance_connect_port(instance, kControlIn, control.data());
-        lilv_instance_connect_port(instance, kNotifyOut, notify.data());
-        lilv_instance_activate(instance);
+        k27test::wireAndActivate(instance, audio, ports, control.data(), notify.data());
         worker = static_cast<const LV2_Worker_Interface*>(
             lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
         state = static_cast<const LV2_State_Interface*>(
@@ -215,14 +209,8 @@ class Lv2Messages : public ::testing::Test {
         ProgramBank bank{};
     };
     Saved saved() {
-        std::vector<uint8_t> blob;
-        auto store = [](LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t,
-                        uint32_t) {
-            const auto* bytes = static_cast<const uint8_t*>(value);
-            static_cast<std::vector<uint8_t>*>(h)->assign(bytes, bytes + size);
-            return LV2_STATE_SUCCESS;
-        };
-        EXPECT_EQ(state->save(instance->lv2_handle, store, &blob, 0, nullptr), LV2_STATE_SUCCESS);
+        const std::vector<uint8_t> blob = k27test::savedState(instance);
+        EXPECT_FALSE(blob.empty());
         k27::ReverbCore core;
         auto lock = core.lock();
         EXPECT_EQ(core.restoreState(blob.data(), blob.size()), 0);
@@ -252,19 +240,8 @@ const Told* find(const std::vector<Told>& notices, Notice::Kind kind, int32_t nu
     return nullptr;
 }
 
-Request request(RequestKind kind, int32_t program = 0, const char* text = nullptr,
-                char mark = ' ') {
-    Request r;
-    r.kind = kind;
-    r.program = program;
-    r.text = text;
-    r.textSize = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
-    r.mark = mark;
-    return r;
-}
-
 TEST_F(Lv2Messages, SelectingAProgramReachesTheStoreAndTheNotifyPort) {
-    const std::vector<Told> notices = send(request(RequestKind::SelectProgram, 40));
+    const std::vector<Told> notices = send(makeRequest(RequestKind::SelectProgram, 40));
     EXPECT_EQ(saved().current, 40);
     const Told* program = find(notices, Notice::Program);
     ASSERT_NE(program, nullptr);
@@ -281,9 +258,9 @@ TEST_F(Lv2Messages, ProgramEditsReachTheStoreAndTellTheNamesThatChanged) {
     // Knob moves made through the ports belong to the program they were made on.
     ports[kFirstControl + 8] = 7.5f;
     runBlock();
-    send(request(RequestKind::Rename, 0, "  Hall of Mirrors"));
-    send(request(RequestKind::Favourite, 0, nullptr, '3'));
-    const std::vector<Told> copied = send(request(RequestKind::CopyTo, 90));
+    send(makeRequest(RequestKind::Rename, 0, "  Hall of Mirrors"));
+    send(makeRequest(RequestKind::Favourite, 0, nullptr, '3'));
+    const std::vector<Told> copied = send(makeRequest(RequestKind::CopyTo, 90));
     const Saved s = saved();
     EXPECT_STREQ(s.bank[0].name, "3 Hall of Mirrors");
     EXPECT_STREQ(s.bank[90].name, "  Hall of Mirrors"); // the copy has no favourite mark
@@ -295,43 +272,43 @@ TEST_F(Lv2Messages, ProgramEditsReachTheStoreAndTellTheNamesThatChanged) {
     EXPECT_EQ(find(copied, Notice::NameOf, 0), nullptr); // only what changed
 
     // A name without prefix is stored with one, as the VST 2 face does.
-    send(request(RequestKind::Rename, 0, "Plain"));
+    send(makeRequest(RequestKind::Rename, 0, "Plain"));
     EXPECT_STREQ(saved().bank[0].name, "  Plain");
 
-    send(request(RequestKind::RestoreFactory));
+    send(makeRequest(RequestKind::RestoreFactory));
     const Saved restored = saved();
     EXPECT_EQ(std::memcmp(&restored.bank, FactoryBank, sizeof restored.bank), 0);
     EXPECT_EQ(restored.current, 0);
 }
 
 TEST_F(Lv2Messages, BankAndProgramFilesGoThroughTheWorker) {
-    send(request(RequestKind::Rename, 0, "  Saved Name"));
+    send(makeRequest(RequestKind::Rename, 0, "  Saved Name"));
     const std::string bank = path("bank.fxb"), program = path("program.fxp");
-    std::vector<Told> notices = send(request(RequestKind::SaveBank, 0, bank.c_str()));
+    std::vector<Told> notices = send(makeRequest(RequestKind::SaveBank, 0, bank.c_str()));
     ASSERT_NE(find(notices, Notice::FileResult), nullptr);
     EXPECT_EQ(find(notices, Notice::FileResult)->number, 0);
-    send(request(RequestKind::SelectProgram, 7));
-    send(request(RequestKind::SaveProgram, 0, program.c_str()));
+    send(makeRequest(RequestKind::SelectProgram, 7));
+    send(makeRequest(RequestKind::SaveProgram, 0, program.c_str()));
     EXPECT_EQ(std::filesystem::file_size(bank), 18588u);
     EXPECT_EQ(std::filesystem::file_size(program), 144u);
 
-    send(request(RequestKind::RestoreFactory));
-    notices = send(request(RequestKind::LoadBank, 0, bank.c_str()));
+    send(makeRequest(RequestKind::RestoreFactory));
+    notices = send(makeRequest(RequestKind::LoadBank, 0, bank.c_str()));
     EXPECT_EQ(find(notices, Notice::FileResult)->number, 0);
     EXPECT_STREQ(saved().bank[0].name, "  Saved Name");
     ASSERT_NE(find(notices, Notice::NameOf, 0), nullptr);
 
     // Program 7's sound into program 3, which keeps its own favourite slot.
-    send(request(RequestKind::SelectProgram, 3));
-    send(request(RequestKind::Favourite, 3, nullptr, '5'));
-    send(request(RequestKind::LoadProgram, 0, program.c_str()));
+    send(makeRequest(RequestKind::SelectProgram, 3));
+    send(makeRequest(RequestKind::Favourite, 3, nullptr, '5'));
+    send(makeRequest(RequestKind::LoadProgram, 0, program.c_str()));
     const Saved s = saved();
     EXPECT_EQ(std::memcmp(s.bank[3].values, FactoryBank[7].values, sizeof s.bank[3].values), 0);
     EXPECT_EQ(s.bank[3].name[0], '5');
     EXPECT_STREQ(s.bank[3].name + 1, FactoryBank[7].name + 1);
 
     // A missing file is reported and changes nothing.
-    notices = send(request(RequestKind::LoadBank, 0, path("none.fxb").c_str()));
+    notices = send(makeRequest(RequestKind::LoadBank, 0, path("none.fxb").c_str()));
     ASSERT_NE(find(notices, Notice::FileResult), nullptr);
     EXPECT_NE(find(notices, Notice::FileResult)->number, 0);
     const Saved unchanged = saved();
@@ -339,7 +316,7 @@ TEST_F(Lv2Messages, BankAndProgramFilesGoThroughTheWorker) {
 }
 
 TEST_F(Lv2Messages, TheBankRequestIsAnsweredInPiecesThatFitTheNotifyBuffer) {
-    queue({message(request(RequestKind::SendBank))});
+    queue({message(makeRequest(RequestKind::SendBank))});
     std::vector<Told> all = runBlock(1024);
     EXPECT_TRUE((host.used == 0)); // answered by run() itself
     EXPECT_LT(all.size(), 128u);
@@ -382,7 +359,7 @@ std::vector<uint8_t> setMessage(const MessageUrids& ids, LV2_URID keyType, LV2_U
 }
 
 TEST_F(Lv2Messages, MalformedOrUnknownMessagesChangeNothingAndReachNoWorker) {
-    send(request(RequestKind::Rename, 5, "  Before")); // something that is not the factory bank
+    send(makeRequest(RequestKind::Rename, 5, "  Before")); // something that is not the factory bank
     const Saved before = saved();
     const int32_t program = 12, tooHigh = 128, negative = -1, badMark = 'x';
     const char noNul[4] = {'a', 'b', 'c', 'd'};
@@ -434,7 +411,7 @@ TEST_F(Lv2Messages, MalformedOrUnknownMessagesChangeNothingAndReachNoWorker) {
     const_cast<LV2_Atom*>(value)->size = 4000;
     queue({truncated});
     runBlock();
-    queue({message(request(RequestKind::SelectProgram, program))});
+    queue({message(makeRequest(RequestKind::SelectProgram, program))});
     reinterpret_cast<LV2_Atom_Sequence*>(control.data())->atom.size -= 8;
     runBlock();
     EXPECT_TRUE((host.used == 0));
@@ -456,11 +433,11 @@ TEST_F(Lv2Messages, RunAllocatesNothingWhileItReadsAndAnswersMessages) {
 
     const std::string bank = path("bank.fxb");
     const std::vector<std::vector<uint8_t>> burst = {
-        message(request(RequestKind::SendBank)),
-        message(request(RequestKind::SelectProgram, 20)),
-        message(request(RequestKind::Rename, 0, "  Counted")),
-        message(request(RequestKind::SaveBank, 0, bank.c_str())),
-        message(request(RequestKind::RestoreFactory)),
+        message(makeRequest(RequestKind::SendBank)),
+        message(makeRequest(RequestKind::SelectProgram, 20)),
+        message(makeRequest(RequestKind::Rename, 0, "  Counted")),
+        message(makeRequest(RequestKind::SaveBank, 0, bank.c_str())),
+        message(makeRequest(RequestKind::RestoreFactory)),
         setMessage(ids, ids.atomUrid, ids.program, ids.atomInt, "\xff\xff\xff\xff", 4),
     };
     for (int round = 0; round < 3; ++round) {

@@ -4,6 +4,7 @@
 #include "core/reverb_core.h"
 #include "lv2/lv2_face.h"
 #include "lv2/port_map.h"
+#include "lv2_ports.h"
 #include "core/factory_bank.h"
 
 #include <lv2/atom/atom.h>
@@ -63,15 +64,9 @@ TEST(Lv2Run, BlocksWithMovingPortsAndARestoreAllocateNothing) {
 
     constexpr uint32_t kFrames = 256;
     std::vector<float> in(2 * kFrames, 0.25f), out(2 * kFrames), ports(kPortCount, 0.0f);
-    const PortMap portMap;
-    for (int32_t i = 0; i < kParamCount; ++i)
-        ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[2].values[i]);
-    d->connect_port(h, kInL, in.data());
-    d->connect_port(h, kInR, in.data() + kFrames);
-    d->connect_port(h, kOutL, out.data());
-    d->connect_port(h, kOutR, out.data() + kFrames);
-    for (uint32_t p = kFirstControl; p < kControlIn; ++p)
-        d->connect_port(h, p, &ports[p]);
+    float* const audio[4] = {in.data(), in.data() + kFrames, out.data(), out.data() + kFrames};
+    k27test::connectAudioAndControls([&](uint32_t p, float* data) { d->connect_port(h, p, data); },
+                                     audio, ports.data(), 2);
     d->activate(h);
 
     Offer offer{{}, mapUri(nullptr, kBankUri), mapUri(nullptr, LV2_ATOM__Chunk)};

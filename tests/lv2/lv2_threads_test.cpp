@@ -5,6 +5,7 @@
 #include "core/reverb_core.h"
 #include "lv2/lv2_face.h"
 #include "lv2/port_map.h"
+#include "lv2_ports.h"
 #include "core/factory_bank.h"
 #include "lv2/messages.h"
 
@@ -92,15 +93,9 @@ TEST(Lv2Threads, RestoreAndSaveWhileRunning) {
 
     constexpr uint32_t kFrames = 64;
     std::vector<float> in(2 * kFrames, 0.0f), out(2 * kFrames, 0.0f), ports(kPortCount, 0.0f);
-    const PortMap portMap;
-    for (int32_t i = 0; i < kParamCount; ++i)
-        ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[0].values[i]);
-    d->connect_port(h, kInL, in.data());
-    d->connect_port(h, kInR, in.data() + kFrames);
-    d->connect_port(h, kOutL, out.data());
-    d->connect_port(h, kOutR, out.data() + kFrames);
-    for (uint32_t p = kFirstControl; p < kControlIn; ++p)
-        d->connect_port(h, p, &ports[p]);
+    float* const buffers[4] = {in.data(), in.data() + kFrames, out.data(), out.data() + kFrames};
+    k27test::connectAudioAndControls([&](uint32_t p, float* data) { d->connect_port(h, p, data); },
+                                     buffers, ports.data(), 0);
     d->activate(h);
 
     const std::vector<uint8_t> blobs[2] = {factoryBlob(3), factoryBlob(30)};
@@ -204,15 +199,9 @@ TEST(Lv2Threads, ProgramRequestsRunByTheWorkerWhileRunningAndSaving) {
     constexpr uint32_t kFrames = 64;
     std::vector<float> in(2 * kFrames, 0.0f), out(2 * kFrames, 0.0f), ports(kPortCount, 0.0f);
     std::vector<uint64_t> control(kAtomBufferSize / 8), notify(kAtomBufferSize / 8);
-    const PortMap portMap;
-    for (int32_t i = 0; i < kParamCount; ++i)
-        ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[0].values[i]);
-    d->connect_port(h, kInL, in.data());
-    d->connect_port(h, kInR, in.data() + kFrames);
-    d->connect_port(h, kOutL, out.data());
-    d->connect_port(h, kOutR, out.data() + kFrames);
-    for (uint32_t p = kFirstControl; p < kControlIn; ++p)
-        d->connect_port(h, p, &ports[p]);
+    float* const buffers[4] = {in.data(), in.data() + kFrames, out.data(), out.data() + kFrames};
+    k27test::connectAudioAndControls([&](uint32_t p, float* data) { d->connect_port(h, p, data); },
+                                     buffers, ports.data(), 0);
     d->connect_port(h, kControlIn, control.data());
     d->connect_port(h, kNotifyOut, notify.data());
     d->activate(h);

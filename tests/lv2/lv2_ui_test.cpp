@@ -6,6 +6,7 @@
 #include "core/reverb_core.h"
 #include "lv2/messages.h"
 #include "lv2/port_map.h"
+#include "lilv_wiring.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -76,14 +77,7 @@ class Lv2Ui : public ::testing::Test {
         // The DSP instance, with its worker run by the test between blocks.
         dsp = lilv_plugin_instantiate(plugin, 48000.0, dspFeatures);
         ASSERT_NE(dsp, nullptr);
-        const PortMap portMap;
-        for (int32_t i = 0; i < kParamCount; ++i)
-            ports[kFirstControl + i] = portMap.portValue(i, FactoryBank[0].values[i]);
-        for (uint32_t p = 0; p < kControlIn; ++p)
-            lilv_instance_connect_port(dsp, p, p < kFirstControl ? audio[p] : &ports[p]);
-        lilv_instance_connect_port(dsp, kControlIn, control.data());
-        lilv_instance_connect_port(dsp, kNotifyOut, notify.data());
-        lilv_instance_activate(dsp);
+        k27test::wireAndActivate(dsp, audio, ports, control.data(), notify.data());
         worker = static_cast<const LV2_Worker_Interface*>(
             lilv_instance_get_extension_data(dsp, LV2_WORKER__interface));
         ASSERT_NE(worker, nullptr);
@@ -260,16 +254,8 @@ class Lv2Ui : public ::testing::Test {
 
     // The program store as the DSP saves it.
     k27::ReverbCore& saved() {
-        const auto* state = static_cast<const LV2_State_Interface*>(
-            lilv_instance_get_extension_data(dsp, LV2_STATE__interface));
-        std::vector<uint8_t> blob;
-        auto store = [](LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t,
-                        uint32_t) {
-            const auto* bytes = static_cast<const uint8_t*>(value);
-            static_cast<std::vector<uint8_t>*>(h)->assign(bytes, bytes + size);
-            return LV2_STATE_SUCCESS;
-        };
-        EXPECT_EQ(state->save(dsp->lv2_handle, store, &blob, 0, nullptr), LV2_STATE_SUCCESS);
+        const std::vector<uint8_t> blob = k27test::savedState(dsp);
+        EXPECT_FALSE(blob.empty());
         auto lock = core.lock();
         EXPECT_EQ(core.restoreState(blob.data(), blob.size()), 0);
         return core;
