@@ -25,14 +25,6 @@ bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Only the audio thread touches the running engine's own cells (readers see `meters`), so a
-// plain load and store take them: no locked exchange in every block.
-float takePeak(std::atomic<float>& cell) {
-    const float peak = cell.load(std::memory_order_relaxed);
-    cell.store(0.0f, std::memory_order_relaxed);
-    return peak;
-}
-
 } // namespace
 
 EngineRunner::EngineRunner() = default;
@@ -119,12 +111,11 @@ void EngineRunner::takeChanges(Slot& slot) {
 }
 
 void EngineRunner::transferMeters(ReverbEngine& e) {
-    raise(meters.inPeakL, takePeak(e.inPeakL));
-    raise(meters.inPeakR, takePeak(e.inPeakR));
-    raise(meters.outPeakL, takePeak(e.outPeakL));
-    raise(meters.outPeakR, takePeak(e.outPeakR));
-    meters.lfoPositive.store(e.lfoPositive.load(std::memory_order_relaxed),
-                             std::memory_order_relaxed);
+    raise(meters.inPeakL, e.blockPeak[0]);
+    raise(meters.inPeakR, e.blockPeak[1]);
+    raise(meters.outPeakL, e.blockPeak[2]);
+    raise(meters.outPeakR, e.blockPeak[3]);
+    meters.lfoPositive.store(e.lfoPositive, std::memory_order_relaxed);
 }
 
 void EngineRunner::process(float** inputs, float** outputs, int32_t frames, bool replacing) {
@@ -153,7 +144,6 @@ void EngineRunner::process(float** inputs, float** outputs, int32_t frames, bool
         renderAroundMissingChannels(e, inputs, outputs, frames, replacing);
     else
         render(e, inputs, outputs, frames, replacing);
-    transferMeters(e);
 }
 
 void EngineRunner::render(ReverbEngine& e, float** inputs, float** outputs, int32_t frames,
@@ -163,6 +153,7 @@ void EngineRunner::render(ReverbEngine& e, float** inputs, float** outputs, int3
     e.outputs = outputs;
     e.sampleFrames = frames;
     e.process();
+    transferMeters(e);
 }
 
 // The engine's output does not depend on how a stretch of audio is cut into blocks, so the

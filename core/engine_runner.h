@@ -77,6 +77,7 @@ class EngineRunner {
     void publish();
     void takeChanges(Slot& slot);
     void transferMeters(ReverbEngine& engine);
+    // One engine block, its peaks passed on to the meters.
     void render(ReverbEngine& e, float** inputs, float** outputs, int32_t frames, bool replacing);
     void renderAroundMissingChannels(ReverbEngine& e, float** inputs, float** outputs,
                                      int32_t frames, bool replacing);

@@ -3,7 +3,6 @@
 // vector ones are held to. Each operation is one single-precision rounding in
 // the written order (the build forbids FMA contraction), so every conforming
 // machine computes the same samples.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -29,10 +28,6 @@ float magnitude(float x) {
 float peakOf(float peak, float x) {
     const float a = magnitude(x);
     return peak > a ? peak : a;
-}
-
-void raisePeak(std::atomic<float>& cell, float local) {
-    if (local > cell.load(std::memory_order_relaxed)) cell.store(local, std::memory_order_relaxed);
 }
 
 void rampFrame(ReverbEngine& e) {
@@ -118,9 +113,9 @@ void audioPathPortable(ReverbEngine& e) {
             outputR[n] += outR;
         }
     }
-    raisePeak(e.inPeakL, peakInL);
-    raisePeak(e.inPeakR, peakInR);
-    raisePeak(e.outPeakL, peakOutL);
-    raisePeak(e.outPeakR, peakOutR);
-    e.lfoPositive.store(e.lfoPhase >= 0.0f ? 1 : 0, std::memory_order_relaxed);
+    e.blockPeak[0] = peakInL;
+    e.blockPeak[1] = peakInR;
+    e.blockPeak[2] = peakOutL;
+    e.blockPeak[3] = peakOutR;
+    e.lfoPositive = e.lfoPhase >= 0.0f ? 1 : 0;
 }

@@ -3,14 +3,9 @@
 #include <cstring>
 
 void ReverbEngine::clear(float rate) {
-    // Every field is a float, an integer, a pointer or a lock-free atomic of
-    // the same size, so all-zero bytes are the zero state of each of them.
+    // Every field is a float, an integer or a pointer, so all-zero bytes are
+    // the zero state of each of them.
     std::memset(static_cast<void*>(this), 0, sizeof(ReverbEngine));
-    inPeakL.store(0.0f, std::memory_order_relaxed);
-    inPeakR.store(0.0f, std::memory_order_relaxed);
-    outPeakL.store(0.0f, std::memory_order_relaxed);
-    outPeakR.store(0.0f, std::memory_order_relaxed);
-    lfoPositive.store(0, std::memory_order_relaxed);
     sampleRate = rate;
     initParamTable(params);
 }

@@ -10,12 +10,11 @@
 // freeBuffers() before destruction.
 //
 // Threads: the engine is single-threaded plain code; the owner serialises
-// setParameter() against process(). The meters and lfoPositive are the only
-// fields another thread may touch without that: relaxed atomics that the audio
-// path raises once per block and the editor reads and resets.
+// setParameter() against process(). Each block leaves its peaks and the
+// oscillator's sign in blockPeak and lfoPositive, for the owner to pass on to
+// whoever shows them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "engine/building_blocks.h"
@@ -69,12 +68,10 @@ struct ReverbEngine {
 
     ParamRecord params[kParamCount];
 
-    // Meters: largest absolute sample since the editor last reset the cell.
-    std::atomic<float> inPeakL;
-    std::atomic<float> inPeakR;
-    std::atomic<float> outPeakL;
-    std::atomic<float> outPeakR;
-    std::atomic<uint8_t> lfoPositive; // oscillator phase >= 0 at the block's last frame
+    // Largest absolute sample of the last block: input left, right, output
+    // left, right (what the meters show).
+    float blockPeak[4];
+    uint8_t lfoPositive; // oscillator phase >= 0 at the block's last frame
 
     // Parameter values kept for the update functions.
     float preDelaySec;
@@ -119,7 +116,11 @@ struct ReverbEngine {
     DelayLine earlyDiffuser[6]; // L1, R1, L2, R2, L3, R3
     ShelfFilter earlyHighShelf[2];
     ShelfFilter earlyLowShelf[2];
-    DelayLine lateLine[8]; // allpasses L1, R1, L2, R2, L3, R3; loop delays L4, R4
+    // Allpasses L1, R1, L2, R2, L3, R3; loop delays L4, R4. Their delayInt and
+    // delayFrac are working values of one frame: the audio path takes them from
+    // lateDelayNow, modDepthNow and the oscillator every frame (the vector
+    // paths in registers), so between blocks they hold nothing to rely on.
+    DelayLine lateLine[8];
     ShelfFilter loopHighShelf[2];
     ShelfFilter loopLowShelf[2];
     float earlyGainL;

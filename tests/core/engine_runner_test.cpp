@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,43 @@ TEST(EngineRunner, ChangesMadeUnderTheLockArriveTogether) {
     EXPECT_EQ(engineOf(core).params[8].normalized, 0.75f);
     EXPECT_EQ(engineOf(core).params[9].normalized, 0.5f);
     EXPECT_EQ(engineOf(core).params[0].normalized, FactoryBank[2].values[0]);
+}
+
+TEST(EngineRunner, MetersKeepTheLoudestBlockUntilTheReaderResetsThem) {
+    ReverbCore core;
+    loadFactory(core);
+    ASSERT_TRUE(core.rebuild(44100.0f));
+    core.selectProgram(0);
+    auto run = [&](std::vector<float> l, std::vector<float> r, bool rightMissing) {
+        std::vector<float> outL(l.size()), outR(l.size());
+        float* in[2] = {l.data(), rightMissing ? nullptr : r.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        core.process(in, out, static_cast<int32_t>(l.size()), true);
+    };
+    k27::EngineMeters& m = core.meters();
+    std::vector<float> loud(512, 0.1f), quiet(512, 0.3f), right(512, -0.2f);
+    loud[100] = -0.8f;
+    run(loud, right, false);
+    run(quiet, quiet, false);
+    EXPECT_EQ(m.inPeakL.load(), 0.8f);
+    EXPECT_EQ(m.inPeakR.load(), 0.3f);
+    EXPECT_GT(m.outPeakL.load(), 0.0f);
+
+    m.inPeakR.store(5.0f); // the reader has not reset it yet
+    m.inPeakL.store(0.0f); // the reader has
+    run(quiet, quiet, false);
+    EXPECT_EQ(m.inPeakL.load(), 0.3f);
+    EXPECT_EQ(m.inPeakR.load(), 5.0f);
+
+    // A missing channel makes the block run in pieces: the loud frame early in the block
+    // still reaches the meter.
+    m.inPeakL.store(0.0f);
+    m.inPeakR.store(0.0f);
+    std::vector<float> long1(1000, 0.1f);
+    long1[10] = 0.9f;
+    run(long1, long1, true);
+    EXPECT_EQ(m.inPeakL.load(), 0.9f);
+    EXPECT_EQ(m.inPeakR.load(), 0.0f);
 }
 
 TEST(EngineRunner, ANewRateBuildsAWholeEngineThatTheNextBlockTakes) {

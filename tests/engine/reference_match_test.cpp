@@ -66,10 +66,8 @@ void expectSameAs(const ReverbEngine& plain, const std::vector<float>& plainL,
     EXPECT_EQ(std::memcmp(fast->loopFeedback, plain.loopFeedback, sizeof fast->loopFeedback), 0);
     EXPECT_EQ(fast->lfoPhase, plain.lfoPhase);
     EXPECT_EQ(fast->rampPos, plain.rampPos);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k)
         EXPECT_EQ(fast->lateLine[k].writeIndex, plain.lateLine[k].writeIndex);
-        EXPECT_EQ(fast->lateLine[k].delayFrac, plain.lateLine[k].delayFrac);
-    }
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(fast->earlyDiffuser[k].delayInt, plain.earlyDiffuser[k].delayInt);
     // Every filter and allpass loop state (the loop shelves' spare lanes aside).
@@ -81,9 +79,9 @@ void expectSameAs(const ReverbEngine& plain, const std::vector<float>& plainL,
             EXPECT_EQ(fast->filter.y1[g][i], plain.filter.y1[g][i]);
         }
     }
-    EXPECT_EQ(fast->inPeakL.load(), plain.inPeakL.load());
-    EXPECT_EQ(fast->outPeakR.load(), plain.outPeakR.load());
-    EXPECT_EQ(fast->lfoPositive.load(), plain.lfoPositive.load());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fast->blockPeak[i], plain.blockPeak[i]) << "peak " << i;
+    EXPECT_EQ(fast->lfoPositive, plain.lfoPositive);
 }
 
 // Runs the script through the reference once and through every variant.

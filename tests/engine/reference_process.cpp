@@ -13,10 +13,6 @@ float finiteOrZero(float x) {
     return std::isfinite(x) ? x : 0.0f;
 }
 
-void raise(std::atomic<float>& cell, float v) {
-    if (v > cell.load()) cell.store(v);
-}
-
 } // namespace
 
 void referenceProcess(ReverbEngine& e) {
@@ -103,10 +99,8 @@ void referenceProcess(ReverbEngine& e) {
             e.outputs[0][n] += outL;
             e.outputs[1][n] += outR;
         }
-        e.lfoPositive.store(phase >= 0.0f ? 1 : 0);
+        e.lfoPositive = phase >= 0.0f ? 1 : 0;
     }
-    raise(e.inPeakL, peak[0]);
-    raise(e.inPeakR, peak[1]);
-    raise(e.outPeakL, peak[2]);
-    raise(e.outPeakR, peak[3]);
+    for (int i = 0; i < 4; ++i)
+        e.blockPeak[i] = peak[i];
 }

@@ -161,7 +161,7 @@ TEST_F(Updates, ResetClearsStateButKeepsValuesAndTargets) {
     const float loopGain = e.loopGain;
     const float target = e.lateDelayTarget[3];
     const float volume = e.volume;
-    const float peak = e.inPeakL.load();
+    const float peak = e.blockPeak[0];
     const float frac = e.lateLine[2].delayFrac;
     float* const buffer = e.lateLine[2].buffer;
 
@@ -193,7 +193,7 @@ TEST_F(Updates, ResetClearsStateButKeepsValuesAndTargets) {
     EXPECT_EQ(e.loopGain, loopGain);
     EXPECT_EQ(e.lateDelayTarget[3], target);
     EXPECT_EQ(e.volume, volume);
-    EXPECT_EQ(e.inPeakL.load(), peak);
+    EXPECT_EQ(e.blockPeak[0], peak);
     EXPECT_EQ(e.params[20].normalized, 1.0f);
 
     // Alone, the reset leaves the dry input scaled by the volume, delays jump
